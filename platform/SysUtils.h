@@ -1,0 +1,62 @@
+#pragma once
+// Exceptions and the text-number conversions of the program.
+
+#include <QChar>
+#include <QString>
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message);
+    QString Message() const { return message_; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+private:
+    QString message_;
+    std::string utf8_;
+};
+
+// A text that is not the number it should be.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A floating-point fault of a computation.
+class EMathError : public Exception {
+public:
+    using Exception::Exception;
+};
+class EZeroDivide : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+class EOverflow : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+
+class EOutOfMemory : public Exception {
+public:
+    using Exception::Exception;
+};
+
+struct TFormatSettings {
+    // The decimal mark that FloatToStr writes; taken from the user's locale.
+    QChar DecimalSeparator;
+};
+extern TFormatSettings FormatSettings;
+
+// Blanks, a sign and decimal digits within the 32-bit range; anything else throws EConvertError.
+int StrToInt(const QString& text);
+
+// Blanks around, a sign, digits with '.' or ',' as the decimal mark, an exponent.
+// Anything else, and a value beyond the range of a double, gives `def`.
+double StrToFloatDef(const QString& text, double def);
+double StrToFloatDef(std::string_view utf8, double def);
+
+// The shortest text that StrToFloatDef reads back to the same double.
+QString FloatToStr(double value);
