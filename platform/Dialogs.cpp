@@ -12,7 +12,9 @@ BoxHandler& handler() {
 }
 } // namespace
 
-void SetBoxHandler(BoxHandler h) { handler() = std::move(h); }
+void SetBoxHandler(BoxHandler h) {
+    handler() = std::move(h);
+}
 
 void ShowModalBox(BoxKind kind, const QString& text) {
     if (handler()) {
@@ -20,8 +22,8 @@ void ShowModalBox(BoxKind kind, const QString& text) {
         return;
     }
     QWidget* parent = QApplication::activeWindow();
-    const QString title = parent ? parent->window()->windowTitle()
-                                 : QApplication::applicationDisplayName();
+    const QString title =
+        parent ? parent->window()->windowTitle() : QApplication::applicationDisplayName();
     QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, title,
                     text, QMessageBox::Ok, parent);
     box.exec();
@@ -29,4 +31,6 @@ void ShowModalBox(BoxKind kind, const QString& text) {
 
 } // namespace platform
 
-void ShowMessage(const QString& text) { platform::ShowModalBox(platform::BoxKind::Message, text); }
+void ShowMessage(const QString& text) {
+    platform::ShowModalBox(platform::BoxKind::Message, text);
+}

@@ -1,0 +1,133 @@
+#include "solver/SolveSystem.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Grids.h"
+#include "platform/SysUtils.h"
+#include "solver/linear_system.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace solver {
+namespace {
+
+// Below this many cells the threads cost more than they save.
+constexpr std::size_t kParallelCells = 1 << 16;
+// Systems from this order on take long enough to deserve a busy cursor.
+constexpr int kBusyOrder = 300;
+
+class BusyCursor {
+public:
+    explicit BusyCursor(bool on) : on_(on && qGuiApp) {
+        if (on_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor() {
+        if (on_) QGuiApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool on_;
+};
+
+// Runs body(first, last) over row ranges on several threads when the work is large.
+template <class Body> void forRows(std::size_t n, std::size_t cellsPerRow, Body body) {
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = n * cellsPerRow < kParallelCells ? 1 : std::min<std::size_t>(hw, n);
+    if (threads <= 1) {
+        body(std::size_t{0}, n);
+        return;
+    }
+    std::vector<std::jthread> pool;
+    pool.reserve(threads - 1);
+    const std::size_t chunk = (n + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t first = std::min(n, t * chunk), last = std::min(n, first + chunk);
+        pool.emplace_back([=] { body(first, last); });
+    }
+    body(0, std::min(n, chunk));
+}
+
+std::unique_ptr<double[]> allocate(std::size_t count, std::size_t n) {
+    try {
+        return std::unique_ptr<double[]>(new double[count]);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory(
+            QStringLiteral("Недостаточно памяти, чтобы решить систему порядка %1: "
+                           "нужно %2 МБ.")
+                .arg(n)
+                .arg(static_cast<double>(count) * sizeof(double) / (1 << 20), 0, 'f', 0));
+    }
+}
+
+} // namespace
+
+void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, TStringGrid& gridX) {
+    if (order <= 0) return;
+    const auto n = static_cast<std::size_t>(order);
+    // n² + 2n doubles; n is below 2^31, so n² fits but the byte count may not.
+    const std::size_t cells = n * n + 2 * n;
+    if (cells > std::numeric_limits<std::size_t>::max() / sizeof(double))
+        throw EOutOfMemory(
+            QStringLiteral("Недостаточно памяти, чтобы решить систему порядка %1.").arg(order));
+
+    BusyCursor busy(order >= kBusyOrder);
+    const auto storage = allocate(cells, n);
+    double* a = storage.get();
+    double* b = a + n * n;
+    double* x = b + n;
+
+    forRows(n, n + 1, [&](std::size_t first, std::size_t last) {
+        for (std::size_t r = first; r < last; ++r) {
+            const int row = static_cast<int>(r);
+            double* ar = a + r * n;
+            for (std::size_t c = 0; c < n; ++c)
+                ar[c] = StrToFloatDef(gridA.CellUtf8(static_cast<int>(c), row), 0);
+            b[r] = StrToFloatDef(gridB.CellUtf8(0, row), 0);
+        }
+    });
+
+    switch (solve(n, a, b, x)) {
+    case Outcome::LinearDependence:
+        ShowMessage(QStringLiteral("Линейная зависимость, поэтому решать не хочу."));
+        return;
+    case Outcome::ZeroPivot:
+        ShowMessage(QStringLiteral("Не умею делить на ноль, а на главной диагонали 0."));
+        return;
+    case Outcome::Solved:
+        break;
+    }
+
+    // The last pivot is never tested before the division; an infinite or undefined answer
+    // is reported rather than written into the grid.
+    if (!std::all_of(x, x + n, [](double v) { return std::isfinite(v); })) {
+        if (a[n * n - 1] == 0)
+            throw EZeroDivide(QStringLiteral(
+                "Деление на ноль: после исключения последний элемент главной диагонали равен 0."));
+        throw EOverflow(
+            QStringLiteral("Переполнение: решение не помещается в числа с плавающей точкой."));
+    }
+
+    std::vector<QString> texts(n);
+    forRows(n, 1, [&](std::size_t first, std::size_t last) {
+        for (std::size_t r = first; r < last; ++r)
+            texts[r] = FloatToStr(x[r]);
+    });
+    gridX.SetColumnTexts(0, texts);
+}
+
+} // namespace solver
+
+void SolveSystem() {
+    const solver::SystemGrids grids = solver::WindowGrids();
+    solver::SolveGrids(Dimension, *grids.A, *grids.B, *grids.X);
+}
