@@ -1,7 +1,10 @@
 #include "platform/SysUtils.h"
 
+#include "platform/DecimalQuotient.h"
+
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -36,14 +39,21 @@ bool isDigit(char c) {
 // Longest text worth parsing through the stack buffer; longer ones take the slow path.
 constexpr std::size_t kShortText = 128;
 
-bool parseDecimal(std::string_view s, double& out) {
-    s = trimmed(s);
+// The parts of a decimal number: sign, digits around one mark, exponent digits.
+struct Scan {
     bool negative = false;
+    std::string_view body;  // without the sign
+    std::size_t mark;       // position of the mark in body, or npos
+    std::size_t exponentAt; // position of 'e' in body, or body.size()
+};
+
+bool scanDecimal(std::string_view s, Scan& out) {
+    s = trimmed(s);
+    out = Scan{};
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
+        out.negative = s.front() == '-';
         s.remove_prefix(1);
     }
-    // Check the shape: digits, at most one mark, at least one digit, optional exponent.
     std::size_t i = 0, digits = 0, mark = std::string_view::npos;
     for (; i < s.size(); ++i) {
         if (isDigit(s[i])) {
@@ -55,6 +65,9 @@ bool parseDecimal(std::string_view s, double& out) {
         }
     }
     if (digits == 0) return false;
+    out.body = s;
+    out.mark = mark;
+    out.exponentAt = i;
     if (i < s.size()) {
         if (s[i] != 'e' && s[i] != 'E') return false;
         std::size_t j = i + 1;
@@ -63,8 +76,12 @@ bool parseDecimal(std::string_view s, double& out) {
         for (; j < s.size(); ++j)
             if (!isDigit(s[j])) return false;
     }
+    return true;
+}
 
-    // from_chars wants '.' as the mark and no '+' in the exponent's place it does accept.
+bool toDouble(const Scan& scan, double& out) {
+    const std::string_view s = scan.body;
+    // from_chars wants '.' as the mark.
     std::string slow;
     char buf[kShortText];
     char* text = buf;
@@ -74,22 +91,55 @@ bool parseDecimal(std::string_view s, double& out) {
     } else {
         s.copy(buf, s.size());
     }
-    if (mark != std::string_view::npos) text[mark] = '.';
+    if (scan.mark != std::string_view::npos) text[scan.mark] = '.';
 
     double value = 0;
     const auto [end, ec] = std::from_chars(text, text + s.size(), value);
     if (ec == std::errc::result_out_of_range) {
         // Too small to be told from zero reads as zero; too large does not convert.
-        const std::string_view rest(text, s.size());
-        const auto e = rest.find_first_of("eE");
-        if (e == std::string_view::npos || rest[e + 1] != '-') return false;
+        if (scan.exponentAt + 1 >= s.size() || s[scan.exponentAt + 1] != '-') return false;
         value = 0;
     } else if (ec != std::errc() || end != text + s.size()) {
         return false;
     }
     if (!std::isfinite(value)) return false;
-    out = negative ? -value : value;
+    out = scan.negative ? -value : value;
     return true;
+}
+
+platform::Decimal toDecimal(const Scan& scan) {
+    platform::Decimal d;
+    d.negative = scan.negative;
+    const std::string_view mantissa = scan.body.substr(0, scan.exponentAt);
+    std::int64_t fraction = 0;
+    for (std::size_t i = 0; i < mantissa.size(); ++i) {
+        if (i == scan.mark) {
+            fraction = static_cast<std::int64_t>(mantissa.size() - i - 1);
+            continue;
+        }
+        d.digits.push_back(mantissa[i]);
+    }
+    // Exponents far beyond any double's range are clamped; the quotient code sees them as such.
+    std::int64_t e = 0;
+    bool negativeExponent = false;
+    for (std::size_t i = scan.exponentAt + 1; i < scan.body.size(); ++i) {
+        const char c = scan.body[i];
+        if (c == '-')
+            negativeExponent = true;
+        else if (isDigit(c))
+            e = std::min<std::int64_t>(e * 10 + (c - '0'), 1'000'000'000);
+    }
+    d.exponent = (negativeExponent ? -e : e) - fraction;
+    return d;
+}
+
+bool parseNumber(std::string_view s, double& out) {
+    const auto slash = s.find('/');
+    Scan p;
+    if (slash == std::string_view::npos) return scanDecimal(s, p) && toDouble(p, out);
+    Scan q;
+    if (!scanDecimal(s.substr(0, slash), p) || !scanDecimal(s.substr(slash + 1), q)) return false;
+    return platform::DecimalQuotient(toDecimal(p), toDecimal(q), out);
 }
 
 } // namespace
@@ -122,7 +172,7 @@ int StrToInt(const QString& text) {
 
 double StrToFloatDef(std::string_view utf8, double def) {
     double value;
-    return parseDecimal(utf8, value) ? value : def;
+    return parseNumber(utf8, value) ? value : def;
 }
 
 double StrToFloatDef(const QString& text, double def) {

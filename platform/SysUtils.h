@@ -53,8 +53,9 @@ extern TFormatSettings FormatSettings;
 // Blanks, a sign and decimal digits within the 32-bit range; anything else throws EConvertError.
 int StrToInt(const QString& text);
 
-// Blanks around, a sign, digits with '.' or ',' as the decimal mark, an exponent.
-// Anything else, and a value beyond the range of a double, gives `def`.
+// Blanks around, a sign, digits with '.' or ',' as the decimal mark, an exponent; or two
+// such numbers with '/' between them, read as their correctly rounded quotient.
+// Anything else, a zero denominator and a value beyond the range of a double give `def`.
 double StrToFloatDef(const QString& text, double def);
 double StrToFloatDef(std::string_view utf8, double def);
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,6 +73,24 @@ TEST(StrToFloatDef, AcceptsAndRejects) {
         {"1e400", NAN},
         {"-1e400", NAN},
         {"١٢", NAN}, // Arabic-Indic digits are not ours to read
+        // Fractions: the quotient of the exact decimals, rounded once.
+        {"1/3", 1.0 / 3},
+        {" -2,5 / 4 ", -0.625},
+        {"0.1/0.3", 1.0 / 3}, // not 0.1 / 0.3 in doubles, which is 0.33333333333333337
+        {"-1/-4", 0.25},
+        {"0/5", 0.0},
+        {"-0/5", -0.0},
+        {"1e400/1e399", 10.0},
+        {"1/1e400", 0.0},
+        {"1e-200/-1e200", -0.0},
+        {"1/2e308", 5e-309},
+        {"1e300/1e-300", NAN},
+        {"1/0", NAN},
+        {"0/0,0", NAN},
+        {"1/2/3", NAN},
+        {"/2", NAN},
+        {"2/", NAN},
+        {"1/x", NAN},
     };
     for (const auto& c : cases) {
         const double got = StrToFloatDef(QString::fromUtf8(c.text), def);
@@ -88,6 +108,31 @@ TEST(StrToFloatDef, LongTextsAndEmbeddedNul) {
                               "3",
                               4);
     EXPECT_EQ(StrToFloatDef(std::string_view(withNul), 9), 9);
+}
+
+// Integers below 2^53 are exact, so their IEEE quotient is the correctly rounded one; and a
+// decimal over 1 must round exactly like from_chars, subnormals and long mantissas included.
+TEST(StrToFloatDef, FractionsRoundOnce) {
+    std::mt19937_64 rng(42);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t p = rng() >> (11 + rng() % 40), q = (rng() >> (11 + rng() % 40)) | 1;
+        const QString text = QString::number(p) + '/' + QString::number(q);
+        ASSERT_EQ(bits(StrToFloatDef(text, NAN)), bits(double(p) / double(q)))
+            << text.toStdString();
+    }
+    for (int i = 0; i < 5000; ++i) {
+        std::string digits = std::to_string(rng() % 9 + 1);
+        const int len = i % 50 == 0 ? 900 : int(rng() % 25);
+        for (int k = 0; k < len; ++k)
+            digits += char('0' + rng() % 10);
+        const int exponent = int(rng() % 660) - 345 - len;
+        const std::string number = digits + "e" + std::to_string(exponent);
+        double want = 0;
+        if (std::from_chars(number.data(), number.data() + number.size(), want).ec != std::errc())
+            want = exponent > 0 ? NAN : 0.0; // beyond the range: no number; below it: zero
+        const std::string fraction = number + "/1";
+        ASSERT_EQ(bits(StrToFloatDef(std::string_view(fraction), NAN)), bits(want)) << number;
+    }
 }
 
 std::vector<double> roundTripValues() {
