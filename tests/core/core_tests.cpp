@@ -1,0 +1,350 @@
+// The core against the literal oracle: same outcome, same bits in x and in U, for every
+// thread count and every kernel the machine can run.
+
+#include "reference_solver.h"
+#include "solver/linear_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using solver::Outcome;
+
+const char* name(Outcome o) {
+    switch (o) {
+    case Outcome::Solved:
+        return "Solved";
+    case Outcome::LinearDependence:
+        return "LinearDependence";
+    case Outcome::ZeroPivot:
+        return "ZeroPivot";
+    }
+    return "?";
+}
+
+// NaN sign and payload depend on instruction operand order, not on the algorithm; every other
+// value is compared bit for bit.
+std::uint64_t bits(double v) {
+    return std::isnan(v) ? 0x7ff8000000000000ull : std::bit_cast<std::uint64_t>(v);
+}
+
+constexpr double kUntouched = -1234.5678;
+
+struct CoreRun {
+    Outcome outcome;
+    std::vector<double> a;
+    std::vector<double> x;
+};
+
+CoreRun run_core(std::size_t n, const std::vector<double>& a, const std::vector<double>& b,
+                 unsigned threads) {
+    CoreRun run{Outcome::Solved, a, std::vector<double>(n, kUntouched)};
+    std::vector<double> bw = b;
+    run.outcome = solver::solve(n, run.a.data(), bw.data(), run.x.data(), threads);
+    return run;
+}
+
+// Reports the first difference only: one broken element usually breaks thousands.
+void expect_matches(std::size_t n, const reference::Result& ref, const CoreRun& got) {
+    ASSERT_EQ(name(got.outcome), std::string(name(ref.outcome)));
+    if (ref.outcome != Outcome::Solved) {
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(bits(got.x[i]), bits(kUntouched)) << "x[" << i << "] written on refusal";
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        ASSERT_EQ(bits(got.x[i]), bits(ref.x[i]))
+            << "x[" << i << "] = " << got.x[i] << ", oracle " << ref.x[i];
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t c = r; c < n; ++c)
+            ASSERT_EQ(bits(got.a[r * n + c]), bits(ref.a[r][c]))
+                << "U[" << r << "][" << c << "] = " << got.a[r * n + c] << ", oracle "
+                << ref.a[r][c];
+}
+
+const unsigned kThreadCounts[] = {1, 2, 3, 0};
+
+void check_all_paths(std::size_t n, const std::vector<double>& a, const std::vector<double>& b,
+                     const reference::Result& ref) {
+    for (unsigned t : kThreadCounts) {
+        SCOPED_TRACE("threads " + std::to_string(t));
+        expect_matches(n, ref, run_core(n, a, b, t));
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hand cases
+
+struct HandCase {
+    const char* label;
+    std::size_t n;
+    std::vector<double> a;
+    std::vector<double> b;
+    Outcome expected;
+    std::vector<double> x = {};      // exact solution, when it is known and Solved
+    std::vector<double> u_row0 = {}; // the first pivot row, when the pivot choice is the point
+    bool x_finite = true;
+};
+
+void PrintTo(const HandCase& hc, std::ostream* os) {
+    *os << hc.label;
+}
+
+const double kTiny = std::ldexp(1.0, -60);
+
+const HandCase kHandCases[] = {
+    {"all zeros", 3, {0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 3}, Outcome::LinearDependence},
+    {"rows one apart", 3, {1, 2, 3, 2, 3, 4, 5, -7, 11}, {1, 2, 3}, Outcome::LinearDependence},
+    {"screen passes, last pivot zero", 2, {1, 2, 2, 4}, {1, 1}, Outcome::Solved, {}, {}, false},
+    {"fractions truncate to zero", 2, {1, 2, 1.5, 2.25}, {1, 1}, Outcome::LinearDependence},
+    {"negative fraction truncates to zero",
+     2,
+     {1, 2, 0.5, 2.25},
+     {1, 1},
+     Outcome::LinearDependence},
+    {"permutation", 2, {0, 1, 1, 0}, {2, 3}, Outcome::Solved, {3, 2}},
+    {"tie goes to the bottom row", 2, {1, 2, -1, 3}, {1, 4}, Outcome::Solved, {-1, 1}, {-1, 3}},
+    {"zero first column", 2, {0, 1, 0, 2}, {1, 1}, Outcome::ZeroPivot},
+    {"cancelled second column", 3, {1, 1, 1, 2, 2, 5, 4, 4, 3}, {1, 2, 3}, Outcome::ZeroPivot},
+    {"single entry", 1, {4}, {2}, Outcome::Solved, {0.5}},
+    {"single entry, true division", 1, {3}, {1}, Outcome::Solved, {1.0 / 3.0}},
+    {"single zero entry", 1, {0}, {1}, Outcome::Solved, {}, {}, false},
+    {"both saturate high", 2, {0, 0, 3e9, 5e9}, {1, 1}, Outcome::LinearDependence},
+    {"both saturate low", 2, {0, 0, -3e9, -5e9}, {1, 1}, Outcome::LinearDependence},
+    {"saturate high and low", 2, {1, 2, 3e9, -3e9}, {1, 1}, Outcome::Solved},
+    {"edge of int32 above",
+     2,
+     {0, 0, 2147483647.5, 2147483648.0},
+     {1, 1},
+     Outcome::LinearDependence},
+    {"edge of int32 below",
+     2,
+     {0, 0, -2147483648.5, -2147483649.0},
+     {1, 1},
+     Outcome::LinearDependence},
+    {"just inside int32", 2, {1, 0, 2147483647.5, 2147483647.0}, {1, 1}, Outcome::Solved},
+    {"difference is rounded before truncation",
+     2,
+     {0, kTiny, 1, 1},
+     {1, 1},
+     Outcome::LinearDependence},
+    {"differs only in the last column", 3, {1, 2, 3, 2, 3, 5, 7, 8, 8}, {1, 2, 3}, Outcome::Solved},
+};
+
+class HandCases : public ::testing::TestWithParam<HandCase> {};
+
+TEST_P(HandCases, MatchOracleAndExpectation) {
+    const HandCase& hc = GetParam();
+    const reference::Result ref = reference::solve(hc.n, hc.a, hc.b);
+    ASSERT_EQ(name(ref.outcome), std::string(name(hc.expected))) << "oracle disagrees";
+    for (std::size_t i = 0; i < hc.x.size(); ++i)
+        EXPECT_EQ(ref.x[i], hc.x[i]) << "oracle x";
+    if (hc.expected == Outcome::Solved) {
+        bool finite = true;
+        for (double v : ref.x)
+            finite = finite && std::isfinite(v);
+        EXPECT_EQ(finite, hc.x_finite);
+    }
+    for (std::size_t c = 0; c < hc.u_row0.size(); ++c)
+        EXPECT_EQ(ref.a[0][c], hc.u_row0[c]);
+    check_all_paths(hc.n, hc.a, hc.b, ref);
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, HandCases, ::testing::ValuesIn(kHandCases), [](const auto& info) {
+    std::string s;
+    for (const char* p = info.param.label; *p; ++p)
+        s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return s;
+});
+
+TEST(Core, EmptySystemTouchesNothing) {
+    EXPECT_EQ(solver::solve(0, nullptr, nullptr, nullptr), Outcome::Solved);
+    EXPECT_EQ(solver::solve(0, nullptr, nullptr, nullptr, 3), Outcome::Solved);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generated families
+
+struct System {
+    std::vector<double> a, b;
+};
+
+using Generator = System (*)(std::size_t n, std::mt19937_64& rng);
+
+System uniform_in(std::size_t n, std::mt19937_64& rng, double lo, double hi) {
+    std::uniform_real_distribution<double> u(lo, hi);
+    System s{std::vector<double>(n * n), std::vector<double>(n)};
+    for (double& v : s.a)
+        v = u(rng);
+    for (double& v : s.b)
+        v = u(rng);
+    return s;
+}
+
+System uniform(std::size_t n, std::mt19937_64& rng) {
+    return uniform_in(n, rng, -1000, 1000);
+}
+
+System near_overflow(std::size_t n, std::mt19937_64& rng) {
+    return uniform_in(n, rng, -1.7e307, 1.7e307);
+}
+
+// Every third entry is subnormal, so the elimination meets gradual underflow.
+System with_subnormals(std::size_t n, std::mt19937_64& rng) {
+    System s = uniform(n, rng);
+    std::uniform_int_distribution<int> mant(1, 1 << 20);
+    for (std::size_t i = 0; i < s.a.size(); i += 3)
+        s.a[i] = (i & 8 ? -1 : 1) * mant(rng) * std::numeric_limits<double>::denorm_min();
+    return s;
+}
+
+// Many equal magnitudes: the pivot rule's tie-break decides the row order.
+System small_integers(std::size_t n, std::mt19937_64& rng) {
+    std::uniform_int_distribution<int> u(-3, 3);
+    System s{std::vector<double>(n * n), std::vector<double>(n)};
+    for (double& v : s.a)
+        v = u(rng);
+    for (double& v : s.b)
+        v = u(rng);
+    return s;
+}
+
+// A zero column halfway: ZeroPivot there, or a zero last pivot when it is the last column.
+System zero_column(std::size_t n, std::mt19937_64& rng) {
+    System s = uniform(n, rng);
+    const std::size_t j = n / 2;
+    for (std::size_t r = 0; r < n; ++r)
+        s.a[r * n + j] = 0;
+    return s;
+}
+
+// Column n/2 repeats column 0, whose entries are powers of two: the multipliers of step 0 are
+// exact, so that column cancels exactly and the elimination stops there.
+System cancelling_column(std::size_t n, std::mt19937_64& rng) {
+    System s = uniform(n, rng);
+    std::uniform_int_distribution<int> e(-4, 4);
+    const std::size_t j = n / 2;
+    for (std::size_t r = 0; r < n; ++r) {
+        s.a[r * n] = (r % 2 ? -1 : 1) * std::ldexp(1.0, e(rng));
+        if (j > 0) s.a[r * n + j] = s.a[r * n];
+    }
+    return s;
+}
+
+// Row r is c-wise (integer offset 2r + increasing fraction), so every pair has the same
+// truncated difference in every column but the last, where the fractions decrease.
+System passes_at_last_column(std::size_t n, std::mt19937_64& rng) {
+    std::uniform_int_distribution<int> base(-100, 100);
+    std::uniform_real_distribution<double> frac(0.0, 0.4);
+    System s{std::vector<double>(n * n), std::vector<double>(n)};
+    for (std::size_t c = 0; c < n; ++c) {
+        std::vector<double> f(n);
+        for (double& v : f)
+            v = frac(rng);
+        std::sort(f.begin(), f.end());
+        const double v0 = base(rng);
+        for (std::size_t r = 0; r < n; ++r) {
+            const double fr = (c + 1 == n) ? 0.45 - f[r] : f[r];
+            s.a[r * n + c] = v0 + 2.0 * r + fr;
+        }
+    }
+    for (double& v : s.b)
+        v = frac(rng);
+    return s;
+}
+
+// Row n-1 repeats row 0: the screen's last pair to look at by the natural order.
+System late_duplicate(std::size_t n, std::mt19937_64& rng) {
+    System s = uniform(n, rng);
+    for (std::size_t c = 0; c < n; ++c)
+        s.a[(n - 1) * n + c] = s.a[c];
+    return s;
+}
+
+struct Family {
+    const char* label;
+    Generator make;
+};
+
+void PrintTo(const Family& f, std::ostream* os) {
+    *os << f.label;
+}
+
+const Family kFamilies[] = {
+    {"uniform", uniform},
+    {"small_integers", small_integers},
+    {"zero_column", zero_column},
+    {"cancelling_column", cancelling_column},
+    {"near_overflow", near_overflow},
+    {"with_subnormals", with_subnormals},
+    {"passes_at_last_column", passes_at_last_column},
+    {"late_duplicate", late_duplicate},
+};
+
+std::vector<std::size_t> family_sizes() {
+    std::vector<std::size_t> sizes;
+    for (std::size_t n = 1; n <= 64; ++n)
+        sizes.push_back(n);
+    for (std::size_t n : {95, 96, 97, 100, 127, 128, 129, 200, 255, 256, 257, 300})
+        sizes.push_back(n);
+    return sizes;
+}
+
+class Families : public ::testing::TestWithParam<Family> {};
+
+TEST_P(Families, MatchOracle) {
+    const Family& fam = GetParam();
+    for (std::size_t n : family_sizes()) {
+        SCOPED_TRACE(std::string(fam.label) + " n=" + std::to_string(n));
+        std::mt19937_64 rng(0x5eed0000u + n);
+        const System s = fam.make(n, rng);
+        const reference::Result ref = reference::solve(n, s.a, s.b);
+        check_all_paths(n, s.a, s.b, ref);
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, Families, ::testing::ValuesIn(kFamilies),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The generators must produce the situations they are named after, or the families above
+// would quietly test less.
+TEST(Families, ProduceTheirIntendedOutcomes) {
+    struct Want {
+        Generator make;
+        std::size_t n;
+        Outcome outcome;
+    };
+    const Want wants[] = {
+        {uniform, 50, Outcome::Solved},
+        {zero_column, 50, Outcome::ZeroPivot},
+        {cancelling_column, 50, Outcome::ZeroPivot},
+        {passes_at_last_column, 50, Outcome::Solved},
+        {late_duplicate, 50, Outcome::LinearDependence},
+    };
+    for (const Want& w : wants) {
+        std::mt19937_64 rng(7);
+        const System s = w.make(w.n, rng);
+        EXPECT_EQ(name(reference::solve(w.n, s.a, s.b).outcome), std::string(name(w.outcome)));
+    }
+    // Values in [0, 1) truncate every difference to zero.
+    std::mt19937_64 rng(7);
+    const System s = uniform_in(40, rng, 0.0, 1.0);
+    const reference::Result ref = reference::solve(40, s.a, s.b);
+    EXPECT_EQ(name(ref.outcome), std::string(name(Outcome::LinearDependence)));
+    check_all_paths(40, s.a, s.b, ref);
+}
+
+} // namespace
