@@ -1,0 +1,22 @@
+#pragma once
+// Blocks of cell texts as the clipboard carries them between grids, spreadsheets and editors.
+
+#include <QString>
+
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+using CellRows = std::vector<std::vector<QString>>;
+
+// One row a line (\n, \r\n or \r; a final line break ends the last row). Within the block,
+// cells are split by tabs when there is a tab anywhere, else by semicolons when there is one,
+// else by runs of blanks (leading and trailing blanks of a line do not make cells). A line
+// of blanks only is a row without cells.
+CellRows ParseCellBlock(const QString& text);
+
+// Rows of tab-separated texts, each row ended by a line break.
+QString FormatCellBlock(const CellRows& rows);
+
+} // namespace platform
