@@ -1,0 +1,189 @@
+#include "platform/Forms.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Graphics.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLibraryInfo>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTranslator>
+#include <QWindow>
+
+#include <new>
+
+namespace {
+
+char programName[] = "lorvik";
+char* defaultArgv[] = {programName, nullptr};
+int argCount = 1;
+char** argValues = defaultArgv;
+
+// Catches what an event handler throws where Qt delivers the event, shows it in the standard
+// error box and lets the loop go on.
+class EventApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const Exception& e) {
+            Application->ShowException(e);
+        } catch (const std::bad_alloc&) {
+            Application->ShowException(
+                EOutOfMemory(QStringLiteral("Недостаточно памяти для выполнения операции.")));
+        } catch (const std::exception& e) {
+            Application->ShowException(Exception(QString::fromUtf8(e.what())));
+        } catch (...) {
+            Application->ShowException(Exception(QString()));
+        }
+        return false;
+    }
+};
+
+TApplication instance;
+
+} // namespace
+
+TApplication* Application = &instance;
+
+void platform::SetArguments(int argc, char** argv) {
+    if (argc < 1 || !argv) return;
+    argCount = argc;
+    argValues = argv;
+}
+
+TApplication::TApplication() = default;
+
+// The static object outlives Qt's own statics; Finalize is where Qt objects go.
+TApplication::~TApplication() {
+    for (Owned& o : forms_)
+        o.forget();
+    [[maybe_unused]] QApplication* leaked = app_.release();
+    [[maybe_unused]] QTranslator* t = translator_.release();
+}
+
+void TApplication::Initialize() {
+    if (!QCoreApplication::instance())
+        app_ = std::make_unique<EventApplication>(argCount, argValues);
+    if (!translator_) {
+        translator_ = std::make_unique<QTranslator>();
+        // The program speaks Russian whatever the locale, Qt's own buttons included.
+        if (translator_->load(QStringLiteral("qtbase_ru"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator_.get());
+    }
+    // The main form's closing ends the program, not the last window's.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TApplication::adopt(TForm* form, std::function<void()> forget) {
+    forms_.push_back({form, std::move(forget)});
+    if (!mainForm_) mainForm_ = form;
+}
+
+void TApplication::Run() {
+    if (terminated_) return;
+    if (mainForm_) mainForm_->show();
+    running_ = true;
+    QApplication::exec();
+    running_ = false;
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    if (running_) QCoreApplication::exit(0);
+}
+
+void TApplication::ShowException(const Exception& e) {
+    platform::ShowModalBox(platform::BoxKind::Error, e.Message());
+}
+
+void TApplication::Finalize() {
+    std::vector<Owned> forms = std::move(forms_);
+    forms_.clear();
+    mainForm_ = nullptr;
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+        delete it->form;
+        it->forget();
+    }
+    if (translator_) QCoreApplication::removeTranslator(translator_.get());
+    translator_.reset();
+    app_.reset();
+    terminated_ = false;
+}
+
+TForm::TForm(QWidget* parent) : QWidget(parent) {
+    // A form is painted in the colour of button faces, as the system's dialogs are.
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+    borderStyle_ = style;
+    setWindowFlag(Qt::FramelessWindowHint, style == bsNone);
+}
+
+void TForm::SetFontName(const QString& name) {
+    platform::SetFontName(this, name);
+}
+
+void TForm::SetFontHeight(int px) {
+    platform::SetFontHeight(this, px);
+}
+
+QColor TForm::FontColor() const {
+    return platform::FontColor(this);
+}
+
+void TForm::SetFontColor(const QColor& color) {
+    platform::SetFontColor(this, color);
+}
+
+void TForm::StartMove() {
+    if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
+    // No window manager to ask (or one that refuses): follow the mouse ourselves.
+    movingByHand_ = true;
+    grabOffset_ = pressGlobal_ - pos();
+}
+
+void TForm::mousePressEvent(QMouseEvent* event) {
+    pressGlobal_ = event->globalPosition().toPoint();
+    event->accept();
+    emit MouseDown(event->button());
+}
+
+void TForm::mouseMoveEvent(QMouseEvent* event) {
+    if (!movingByHand_) return QWidget::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton)) {
+        movingByHand_ = false;
+        return;
+    }
+    move(event->globalPosition().toPoint() - grabOffset_);
+}
+
+void TForm::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) movingByHand_ = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TForm::showEvent(QShowEvent* event) {
+    if (!placed_ && isWindow()) {
+        placed_ = true;
+        if (position_ == poScreenCenter) {
+            if (const QScreen* s = screen()) {
+                const QRect area = s->geometry();
+                move(area.x() + (area.width() - width()) / 2,
+                     area.y() + (area.height() - height()) / 2);
+            }
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && Application->MainForm() == this) Application->Terminate();
+}

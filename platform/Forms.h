@@ -1,0 +1,118 @@
+#pragma once
+// The application object and the form.
+
+#include "platform/SysUtils.h"
+
+#include <QColor>
+#include <QPoint>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+class QApplication;
+class QTranslator;
+
+class TForm : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(TFormBorderStyle borderStyle READ BorderStyle WRITE SetBorderStyle)
+    Q_PROPERTY(TPosition position READ Position WRITE SetPosition)
+    Q_PROPERTY(QString fontName READ FontName WRITE SetFontName)
+    Q_PROPERTY(int fontHeight READ FontHeight WRITE SetFontHeight)
+    Q_PROPERTY(QColor fontColor READ FontColor WRITE SetFontColor)
+
+public:
+    enum TFormBorderStyle { bsSizeable, bsNone };
+    Q_ENUM(TFormBorderStyle)
+    enum TPosition { poDesigned, poScreenCenter };
+    Q_ENUM(TPosition)
+
+    explicit TForm(QWidget* parent = nullptr);
+
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle style);
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition position) { position_ = position; }
+    QString FontName() const { return font().family(); }
+    void SetFontName(const QString& name);
+    int FontHeight() const { return font().pixelSize(); }
+    void SetFontHeight(int px);
+    QColor FontColor() const;
+    void SetFontColor(const QColor& color);
+
+    // Moves the window with the mouse from the press in progress: by the window manager where
+    // it can, by following the mouse until the button is released otherwise.
+    void StartMove();
+
+signals:
+    // A press on the form's own surface; presses on controls stay with the controls.
+    void MouseDown(Qt::MouseButton button);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    TPosition position_ = poDesigned;
+    bool placed_ = false;
+    bool movingByHand_ = false;
+    QPoint pressGlobal_;
+    QPoint grabOffset_;
+};
+
+namespace platform {
+// The command line for Qt's own options; without it the program passes just its name.
+// The arguments must outlive the application.
+void SetArguments(int argc, char** argv);
+} // namespace platform
+
+class TApplication {
+public:
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // Creates the Qt application object (once) and loads Qt's Russian texts.
+    void Initialize();
+
+    template <class T> void CreateForm(T** ref) {
+        static_assert(std::is_base_of_v<TForm, T>);
+        T* form = new T();
+        *ref = form;
+        adopt(form, [ref] { *ref = nullptr; });
+    }
+
+    // Shows the main form and delivers events until Terminate() or the main form closes.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    // The standard error box.
+    void ShowException(const Exception& e);
+    TForm* MainForm() const { return mainForm_; }
+
+    // Destroys the forms, then the Qt application object. The end of the program.
+    void Finalize();
+
+private:
+    void adopt(TForm* form, std::function<void()> forget);
+
+    struct Owned {
+        TForm* form;
+        std::function<void()> forget;
+    };
+    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<QTranslator> translator_;
+    std::vector<Owned> forms_;
+    TForm* mainForm_ = nullptr;
+    bool running_ = false;
+    bool terminated_ = false;
+};
+
+extern TApplication* Application;

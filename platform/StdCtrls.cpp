@@ -1,0 +1,26 @@
+#include "platform/StdCtrls.h"
+
+#include "platform/Graphics.h"
+
+#include <QMouseEvent>
+
+void TLabel::SetFontName(const QString& name) {
+    platform::SetFontName(this, name);
+}
+
+void TLabel::SetFontHeight(int px) {
+    platform::SetFontHeight(this, px);
+}
+
+QColor TLabel::FontColor() const {
+    return platform::FontColor(this);
+}
+
+void TLabel::SetFontColor(const QColor& color) {
+    platform::SetFontColor(this, color);
+}
+
+void TLabel::mousePressEvent(QMouseEvent* event) {
+    QLabel::mousePressEvent(event);
+    event->accept();
+}

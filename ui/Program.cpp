@@ -1,0 +1,25 @@
+#include "ui/Program.h"
+
+#include "platform/Forms.h"
+#include "platform/SysUtils.h"
+#include "ui/Unit1.h"
+
+int RunProgram(int argc, char** argv) {
+    platform::SetArguments(argc, argv);
+    try {
+        Application->Initialize();
+        Application->CreateForm(&Form1);
+        Application->Run();
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+    } catch (...) {
+        // Whatever else escaped still gets the standard box, with nothing to say.
+        try {
+            throw Exception(QString());
+        } catch (const Exception& e) {
+            Application->ShowException(e);
+        }
+    }
+    Application->Finalize();
+    return 0;
+}

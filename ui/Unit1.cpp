@@ -1,0 +1,56 @@
+#include "ui/Unit1.h"
+
+#include "platform/SysUtils.h"
+#include "solver/SolveSystem.h"
+#include "ui_Unit1.h"
+
+int Dimension = 3;
+TForm1* Form1 = nullptr;
+
+solver::SystemGrids solver::WindowGrids() {
+    return {Form1->StringGrid1, Form1->StringGrid3, Form1->StringGrid2};
+}
+
+TForm1::TForm1(QWidget* parent) : TForm(parent) {
+    Ui::TForm1 ui;
+    ui.setupUi(this);
+    Edit1 = ui.Edit1;
+    Button1 = ui.Button1;
+    Button3 = ui.Button3;
+    StringGrid1 = ui.StringGrid1;
+    StringGrid2 = ui.StringGrid2;
+    StringGrid3 = ui.StringGrid3;
+    Label1 = ui.Label1;
+    Label2 = ui.Label2;
+    Label3 = ui.Label3;
+    Label4 = ui.Label4;
+    Label5 = ui.Label5;
+    Button2 = ui.Button2;
+}
+
+void TForm1::Button3Click() {
+    Application->Terminate();
+}
+
+void TForm1::Button1Click() {
+    const int n = StrToInt(Edit1->Text());
+    // Refused before anything changes, so a bad order leaves the window as it was.
+    if (n < 1 || n > kMaxDimension)
+        throw EConvertError(
+            QStringLiteral("Порядок системы должен быть целым числом от 1 до %1, а не %2.")
+                .arg(kMaxDimension)
+                .arg(n));
+    Dimension = n;
+    StringGrid1->SetRowCount(Dimension);
+    StringGrid1->SetColCount(Dimension);
+    StringGrid2->SetRowCount(Dimension);
+    StringGrid3->SetRowCount(Dimension);
+}
+
+void TForm1::Button2Click() {
+    SolveSystem();
+}
+
+void TForm1::FormMouseDown(Qt::MouseButton button) {
+    if (button == Qt::LeftButton) StartMove();
+}
