@@ -2,6 +2,7 @@
 // thread count and every kernel the machine can run.
 
 #include "reference_solver.h"
+#include "solver/core/kernels.h"
 #include "solver/linear_system.h"
 
 #include <gtest/gtest.h>
@@ -73,13 +74,23 @@ void expect_matches(std::size_t n, const reference::Result& ref, const CoreRun& 
                 << ref.a[r][c];
 }
 
-const unsigned kThreadCounts[] = {1, 2, 3, 0};
+struct Path {
+    bool portable;
+    unsigned threads;
+};
+
+// The machine's own kernels at several thread counts (0: all), and the portable ones.
+const Path kPaths[] = {{false, 1}, {false, 2}, {false, 3}, {false, 0}, {true, 1}, {true, 2}};
 
 void check_all_paths(std::size_t n, const std::vector<double>& a, const std::vector<double>& b,
                      const reference::Result& ref) {
-    for (unsigned t : kThreadCounts) {
-        SCOPED_TRACE("threads " + std::to_string(t));
-        expect_matches(n, ref, run_core(n, a, b, t));
+    for (const Path& p : kPaths) {
+        SCOPED_TRACE(std::string(p.portable ? "portable" : solver::detail::active_kernels().name) +
+                     ", threads " + std::to_string(p.threads));
+        solver::detail::force_portable_kernels(p.portable);
+        const CoreRun run = run_core(n, a, b, p.threads);
+        solver::detail::force_portable_kernels(false);
+        expect_matches(n, ref, run);
         if (::testing::Test::HasFatalFailure()) return;
     }
 }
@@ -297,7 +308,8 @@ std::vector<std::size_t> family_sizes() {
     std::vector<std::size_t> sizes;
     for (std::size_t n = 1; n <= 64; ++n)
         sizes.push_back(n);
-    for (std::size_t n : {95, 96, 97, 100, 127, 128, 129, 200, 255, 256, 257, 300})
+    // Both sides of the panel widths (64 below 400, 128 from there) and of the leaf width.
+    for (std::size_t n : {95, 96, 97, 100, 127, 128, 129, 200, 255, 256, 257, 300, 449, 513})
         sizes.push_back(n);
     return sizes;
 }
@@ -318,6 +330,16 @@ TEST_P(Families, MatchOracle) {
 
 INSTANTIATE_TEST_SUITE_P(Core, Families, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// From 1500 on the panels are 256 wide.
+TEST(Core, LargeSystemMatchesOracle) {
+    const std::size_t n = 1543;
+    std::mt19937_64 rng(99);
+    const System s = uniform(n, rng);
+    const reference::Result ref = reference::solve(n, s.a, s.b);
+    for (unsigned t : {1u, 0u})
+        expect_matches(n, ref, run_core(n, s.a, s.b, t));
+}
 
 // The generators must produce the situations they are named after, or the families above
 // would quietly test less.

@@ -1,0 +1,63 @@
+#include "solver/core/gemm.h"
+
+#include "solver/core/thread_pool.h"
+
+namespace solver::detail {
+namespace {
+
+// Output tile of one task: the L rows stay in L2 while the U slivers pass through L1.
+constexpr std::size_t kTileRows = 16 * MR;
+constexpr std::size_t kTileCols = 32 * NR;
+
+// An edge tile goes through a full-size copy; the padding rows and columns are discarded.
+void edge_tile(const Kernels& kern, std::size_t rows, std::size_t cols, std::size_t kc,
+               const double* ap, const double* bp, double* c, std::size_t ldc) {
+    alignas(32) double t[MR * NR] = {};
+    for (std::size_t i = 0; i < rows; ++i)
+        for (std::size_t j = 0; j < cols; ++j)
+            t[i * NR + j] = c[i * ldc + j];
+    kern.gemm(kc, ap, bp, t, NR);
+    for (std::size_t i = 0; i < rows; ++i)
+        for (std::size_t j = 0; j < cols; ++j)
+            c[i * ldc + j] = t[i * NR + j];
+}
+
+} // namespace
+
+void gemm_block(const Kernels& kern, std::size_t m, std::size_t ncols, const PackedOperands& op,
+                double* c, std::size_t ldc) {
+    if (op.kc == 0) return;
+    for (std::size_t j0 = 0; j0 < ncols; j0 += NR) {
+        const double* bp = op.bp + (j0 / NR) * op.bp_stride;
+        const std::size_t cols = ncols - j0 < NR ? ncols - j0 : NR;
+        for (std::size_t i0 = 0; i0 < m; i0 += MR) {
+            const double* ap = op.ap + (i0 / MR) * op.ap_stride;
+            const std::size_t rows = m - i0 < MR ? m - i0 : MR;
+            double* ct = c + i0 * ldc + j0;
+            if (rows == MR && cols == NR)
+                kern.gemm(op.kc, ap, bp, ct, ldc);
+            else
+                edge_tile(kern, rows, cols, op.kc, ap, bp, ct, ldc);
+        }
+    }
+}
+
+void gemm_parallel(const Kernels& kern, unsigned threads, std::size_t m, std::size_t ncols,
+                   const PackedOperands& op, double* c, std::size_t ldc) {
+    if (m == 0 || ncols == 0 || op.kc == 0) return;
+    const std::size_t tile_rows = kTileRows;
+    const std::size_t row_tiles = (m + tile_rows - 1) / tile_rows;
+    const std::size_t col_tiles = (ncols + kTileCols - 1) / kTileCols;
+    parallel_for(threads, row_tiles * col_tiles, [&](std::size_t t) {
+        const std::size_t i0 = (t % row_tiles) * tile_rows;
+        const std::size_t j0 = (t / row_tiles) * kTileCols;
+        PackedOperands sub = op;
+        sub.ap += (i0 / MR) * op.ap_stride;
+        sub.bp += (j0 / NR) * op.bp_stride;
+        const std::size_t rows = m - i0 < tile_rows ? m - i0 : tile_rows;
+        const std::size_t cols = ncols - j0 < kTileCols ? ncols - j0 : kTileCols;
+        gemm_block(kern, rows, cols, sub, c + i0 * ldc + j0, ldc);
+    });
+}
+
+} // namespace solver::detail

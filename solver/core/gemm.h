@@ -1,0 +1,27 @@
+#pragma once
+// C -= L·U on packed operands: the loops around the micro-kernel.
+
+#include "solver/core/kernels.h"
+
+#include <cstddef>
+
+namespace solver::detail {
+
+struct PackedOperands {
+    const double* ap; // MR-row slivers of L
+    std::size_t ap_stride;
+    const double* bp; // NR-column slivers of U
+    std::size_t bp_stride;
+    std::size_t kc;
+};
+
+// C is m×ncols (row stride ldc). Each element gets its kc updates in increasing k, one fma
+// each, so any tiling and any thread count give the same bits.
+void gemm_block(const Kernels& kern, std::size_t m, std::size_t ncols, const PackedOperands& op,
+                double* c, std::size_t ldc);
+
+// The same, split by output tiles over `threads` threads.
+void gemm_parallel(const Kernels& kern, unsigned threads, std::size_t m, std::size_t ncols,
+                   const PackedOperands& op, double* c, std::size_t ldc);
+
+} // namespace solver::detail

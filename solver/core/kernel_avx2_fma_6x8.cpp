@@ -1,0 +1,94 @@
+// The AVX2 + FMA variant. This file alone is compiled with -mavx2 -mfma; it is only called
+// after the CPU has been checked.
+
+#include "solver/core/kernels.h"
+
+#include <cmath>
+#include <cstddef>
+#include <immintrin.h>
+
+namespace solver::detail {
+namespace avx2 {
+
+#include "solver/core/steps.inl"
+
+// fnmadd(a, b, c) rounds c - a·b once: the same value as fma(-a, b, c).
+void gemm_6x8(std::size_t kc, const double* ap, const double* bp, double* c, std::size_t ldc) {
+    double* c0 = c;
+    double* c1 = c0 + ldc;
+    double* c2 = c1 + ldc;
+    double* c3 = c2 + ldc;
+    double* c4 = c3 + ldc;
+    double* c5 = c4 + ldc;
+    __m256d r00 = _mm256_loadu_pd(c0), r01 = _mm256_loadu_pd(c0 + 4);
+    __m256d r10 = _mm256_loadu_pd(c1), r11 = _mm256_loadu_pd(c1 + 4);
+    __m256d r20 = _mm256_loadu_pd(c2), r21 = _mm256_loadu_pd(c2 + 4);
+    __m256d r30 = _mm256_loadu_pd(c3), r31 = _mm256_loadu_pd(c3 + 4);
+    __m256d r40 = _mm256_loadu_pd(c4), r41 = _mm256_loadu_pd(c4 + 4);
+    __m256d r50 = _mm256_loadu_pd(c5), r51 = _mm256_loadu_pd(c5 + 4);
+    for (std::size_t k = 0; k < kc; ++k, ap += MR, bp += NR) {
+        const __m256d b0 = _mm256_load_pd(bp);
+        const __m256d b1 = _mm256_load_pd(bp + 4);
+        __m256d a = _mm256_broadcast_sd(ap);
+        r00 = _mm256_fnmadd_pd(a, b0, r00);
+        r01 = _mm256_fnmadd_pd(a, b1, r01);
+        a = _mm256_broadcast_sd(ap + 1);
+        r10 = _mm256_fnmadd_pd(a, b0, r10);
+        r11 = _mm256_fnmadd_pd(a, b1, r11);
+        a = _mm256_broadcast_sd(ap + 2);
+        r20 = _mm256_fnmadd_pd(a, b0, r20);
+        r21 = _mm256_fnmadd_pd(a, b1, r21);
+        a = _mm256_broadcast_sd(ap + 3);
+        r30 = _mm256_fnmadd_pd(a, b0, r30);
+        r31 = _mm256_fnmadd_pd(a, b1, r31);
+        a = _mm256_broadcast_sd(ap + 4);
+        r40 = _mm256_fnmadd_pd(a, b0, r40);
+        r41 = _mm256_fnmadd_pd(a, b1, r41);
+        a = _mm256_broadcast_sd(ap + 5);
+        r50 = _mm256_fnmadd_pd(a, b0, r50);
+        r51 = _mm256_fnmadd_pd(a, b1, r51);
+    }
+    _mm256_storeu_pd(c0, r00), _mm256_storeu_pd(c0 + 4, r01);
+    _mm256_storeu_pd(c1, r10), _mm256_storeu_pd(c1 + 4, r11);
+    _mm256_storeu_pd(c2, r20), _mm256_storeu_pd(c2 + 4, r21);
+    _mm256_storeu_pd(c3, r30), _mm256_storeu_pd(c3 + 4, r31);
+    _mm256_storeu_pd(c4, r40), _mm256_storeu_pd(c4 + 4, r41);
+    _mm256_storeu_pd(c5, r50), _mm256_storeu_pd(c5 + 4, r51);
+}
+
+// Four truncated differences at once, exactly as truncated_difference computes them.
+inline __m256d truncated_difference4(__m256d upper, __m256d lower) {
+    __m256d d = _mm256_sub_pd(upper, lower);
+    d = _mm256_andnot_pd(_mm256_cmp_pd(d, d, _CMP_UNORD_Q), d);
+    d = _mm256_max_pd(d, _mm256_set1_pd(-2147483648.0));
+    d = _mm256_min_pd(d, _mm256_set1_pd(2147483647.0));
+    return _mm256_round_pd(d, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+bool same_differences(std::size_t n, const double* p, const double* q) {
+    const double d0 = truncated_difference(q[0], p[0]);
+    const __m256d vd0 = _mm256_set1_pd(d0);
+    std::size_t c = 1;
+    for (; c + 8 <= n; c += 8) {
+        const __m256d t0 = truncated_difference4(_mm256_loadu_pd(q + c), _mm256_loadu_pd(p + c));
+        const __m256d t1 =
+            truncated_difference4(_mm256_loadu_pd(q + c + 4), _mm256_loadu_pd(p + c + 4));
+        const __m256d ne =
+            _mm256_or_pd(_mm256_cmp_pd(t0, vd0, _CMP_NEQ_UQ), _mm256_cmp_pd(t1, vd0, _CMP_NEQ_UQ));
+        if (_mm256_movemask_pd(ne)) return false;
+    }
+    for (; c < n; ++c)
+        if (truncated_difference(q[c], p[c]) != d0) return false;
+    return true;
+}
+
+} // namespace avx2
+
+const Kernels* avx2_fma_kernels() {
+    static const Kernels k{"avx2_fma_6x8",         avx2::gemm_6x8,      avx2::factor_columns,
+                           avx2::solve_unit_lower, avx2::update_vector, avx2::back_substitute,
+                           avx2::same_differences, avx2::screen_filter};
+    return &k;
+}
+
+} // namespace solver::detail

@@ -1,0 +1,48 @@
+// The portable variant: plain loops and std::fma. Always built; the reference for the others.
+
+#include "solver/core/kernels.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace solver::detail {
+namespace portable {
+
+#include "solver/core/steps.inl"
+
+void gemm_6x8(std::size_t kc, const double* ap, const double* bp, double* c, std::size_t ldc) {
+    double acc[MR][NR];
+    for (std::size_t i = 0; i < MR; ++i)
+        for (std::size_t j = 0; j < NR; ++j)
+            acc[i][j] = c[i * ldc + j];
+    for (std::size_t k = 0; k < kc; ++k, ap += MR, bp += NR)
+        for (std::size_t i = 0; i < MR; ++i)
+            for (std::size_t j = 0; j < NR; ++j)
+                acc[i][j] = std::fma(-ap[i], bp[j], acc[i][j]);
+    for (std::size_t i = 0; i < MR; ++i)
+        for (std::size_t j = 0; j < NR; ++j)
+            c[i * ldc + j] = acc[i][j];
+}
+
+bool same_differences(std::size_t n, const double* p, const double* q) {
+    const double d0 = truncated_difference(q[0], p[0]);
+    for (std::size_t c = 1; c < n; ++c)
+        if (truncated_difference(q[c], p[c]) != d0) return false;
+    return true;
+}
+
+} // namespace portable
+
+const Kernels& portable_kernels() {
+    static const Kernels k{"portable_6x8",
+                           portable::gemm_6x8,
+                           portable::factor_columns,
+                           portable::solve_unit_lower,
+                           portable::update_vector,
+                           portable::back_substitute,
+                           portable::same_differences,
+                           portable::screen_filter};
+    return k;
+}
+
+} // namespace solver::detail

@@ -1,0 +1,59 @@
+#pragma once
+// The machine-specific loops of the core. Every variant performs the same floating-point
+// operations in the same order, so they differ in speed only, never in bits.
+
+#include <cstddef>
+
+namespace solver::detail {
+
+// Register tile of the GEMM micro-kernels: MR rows of L times NR columns of U.
+inline constexpr std::size_t MR = 6;
+inline constexpr std::size_t NR = 8;
+
+struct Kernels {
+    const char* name;
+
+    // c (MR×NR, row stride ldc) -= ap·bp over kc steps, one fma per element and step, k
+    // increasing. ap: kc groups of MR values (a column of L each); bp: kc groups of NR values.
+    void (*gemm)(std::size_t kc, const double* ap, const double* bp, double* c, std::size_t ldc);
+
+    // Column-by-column elimination of columns [c0, c1) over rows [c0, n) with the pivot rule,
+    // swapping only inside those columns. Records the pivot rows in piv[c0..c1). Returns false
+    // at a zero pivot that still has rows below it.
+    bool (*factor_columns)(std::size_t n, double* a, std::size_t lda, std::size_t c0,
+                           std::size_t c1, std::size_t* piv);
+
+    // Rows [t0, t1) of x (row stride ldx, ncols wide) take the updates of rows [t0, t) through
+    // the unit lower triangle l (row stride ldl, same row numbering), s increasing.
+    void (*solve_unit_lower)(std::size_t t0, std::size_t t1, const double* l, std::size_t ldl,
+                             double* x, std::size_t ldx, std::size_t ncols);
+
+    // y[i] = y[i] - sum over s of l[i][s]·v[s], as one fma per s in increasing order, for
+    // rows i in [0, m).
+    void (*update_vector)(std::size_t m, std::size_t kc, const double* l, std::size_t ldl,
+                          const double* v, double* y);
+
+    // x[k] = (b[k] - sum over j>k of a[k][j]·x[j]) / a[k][k], k = n-1 down to 0, j increasing.
+    void (*back_substitute)(std::size_t n, const double* a, const double* b, double* x);
+
+    // True when rows p and q (n entries) have every truncated difference equal to the first.
+    bool (*same_differences)(std::size_t n, const double* p, const double* q);
+
+    // The screen's cheap filter: keep[r - r0] = 1 when row r (r in [r0, r1)) agrees with row
+    // k in the truncated differences of three sample columns f1..f3 against column f0. A pair
+    // that the filter drops passes the screen.
+    void (*screen_filter)(std::size_t k, std::size_t r0, std::size_t r1, const double* f0,
+                          const double* f1, const double* f2, const double* f3,
+                          unsigned char* keep);
+};
+
+const Kernels& portable_kernels();
+const Kernels* avx2_fma_kernels(); // null when not built for this target
+
+// The variant chosen for this machine, once.
+const Kernels& active_kernels();
+
+// Lets the tests run the portable variant on a machine that has a faster one.
+void force_portable_kernels(bool on);
+
+} // namespace solver::detail

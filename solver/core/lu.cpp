@@ -1,0 +1,166 @@
+#include "solver/core/lu.h"
+
+#include "solver/core/gemm.h"
+#include "solver/core/pack.h"
+#include "solver/core/thread_pool.h"
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace solver::detail {
+namespace {
+
+struct FreeDeleter {
+    void operator()(double* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<double[], FreeDeleter>;
+
+Buffer make_buffer(std::size_t count) {
+    const std::size_t bytes = ((count * sizeof(double) + 63) / 64 + 1) * 64;
+    void* p = std::aligned_alloc(64, bytes);
+    if (!p) throw std::bad_alloc();
+    return Buffer(static_cast<double*>(p));
+}
+
+constexpr std::size_t round_up(std::size_t v, std::size_t m) {
+    return (v + m - 1) / m * m;
+}
+
+// Panel columns below this width are eliminated column by column.
+constexpr std::size_t kLeafWidth = 16;
+// Rows of the block row solved directly between two GEMM updates.
+constexpr std::size_t kTriangleRows = 4 * MR;
+// Columns of the trailing matrix per task in the block-row phase.
+constexpr std::size_t kSlabCols = 16 * NR;
+// Rows of L per packing task.
+constexpr std::size_t kPackRows = 16 * MR;
+
+class Elimination {
+public:
+    Elimination(const Kernels& kern, unsigned threads, std::size_t n, double* a, double* b)
+        : kern_(kern), threads_(threads), n_(n), a_(a), b_(b), piv_(n) {
+        nb_ = n >= 1500 ? 256 : (n >= 400 ? 128 : 64);
+        ap_ = make_buffer(round_up(n, MR) * nb_);
+        bp_ = make_buffer(nb_ * round_up(n + kSlabCols, NR));
+        l11_ = make_buffer(round_up(nb_, MR) * nb_);
+        panel_bp_ = make_buffer(nb_ * round_up(nb_, NR));
+    }
+
+    bool run() {
+        for (std::size_t k0 = 0; k0 < n_; k0 += nb_) {
+            const std::size_t w = n_ - k0 < nb_ ? n_ - k0 : nb_;
+            if (!factor_panel(k0, k0 + w)) return false;
+            update_right_hand_side(k0, w);
+            if (k0 + w < n_) update_trailing(k0, w);
+        }
+        return true;
+    }
+
+private:
+    double* row(std::size_t r) const { return a_ + r * n_; }
+
+    // Rows k and piv[k], k in [k_begin, k_end), exchanged within columns [c_begin, c_end).
+    void apply_swaps(std::size_t k_begin, std::size_t k_end, std::size_t c_begin,
+                     std::size_t c_end) const {
+        for (std::size_t k = k_begin; k < k_end; ++k) {
+            const std::size_t p = piv_[k];
+            if (p == k) continue;
+            double* rk = row(k);
+            double* rp = row(p);
+            for (std::size_t c = c_begin; c < c_end; ++c)
+                std::swap(rk[c], rp[c]);
+        }
+    }
+
+    // Columns [c0, c1) over rows [c0, n): halves recursively, so most of the work is GEMM.
+    bool factor_panel(std::size_t c0, std::size_t c1) {
+        const std::size_t w = c1 - c0;
+        if (w <= kLeafWidth) return kern_.factor_columns(n_, a_, n_, c0, c1, piv_.data());
+        const std::size_t h = c0 + round_up(w / 2, 4);
+        if (!factor_panel(c0, h)) return false;
+        apply_swaps(c0, h, h, c1);
+        kern_.solve_unit_lower(0, h - c0, row(c0) + c0, n_, row(c0) + h, n_, c1 - h);
+        if (h < n_) {
+            const std::size_t kc = h - c0, cols = c1 - h, m = n_ - h;
+            pack_b(row(c0) + h, n_, 0, kc, cols, panel_bp_.get(), NR * kc);
+            const std::size_t tasks = (m + kPackRows - 1) / kPackRows;
+            parallel_for(threads_, tasks, [&](std::size_t t) {
+                const std::size_t i0 = t * kPackRows;
+                const std::size_t rows = m - i0 < kPackRows ? m - i0 : kPackRows;
+                double* ap = ap_.get() + (i0 / MR) * MR * kc;
+                pack_a(row(h + i0) + c0, n_, rows, kc, ap, MR * kc);
+                const PackedOperands op{ap, MR * kc, panel_bp_.get(), NR * kc, kc};
+                gemm_block(kern_, rows, cols, op, row(h + i0) + h, n_);
+            });
+        }
+        if (!factor_panel(h, c1)) return false;
+        apply_swaps(h, c1, c0, h);
+        return true;
+    }
+
+    // b is one more column: the panel's exchanges, then its triangle.
+    void update_right_hand_side(std::size_t k0, std::size_t w) const {
+        for (std::size_t k = k0; k < k0 + w; ++k)
+            std::swap(b_[k], b_[piv_[k]]);
+        kern_.solve_unit_lower(0, w, row(k0) + k0, n_, b_ + k0, 1, 1);
+    }
+
+    void update_trailing(std::size_t k0, std::size_t w) {
+        const std::size_t k1 = k0 + w, m = n_ - k1;
+        pack_a(row(k0) + k0, n_, w, w, l11_.get(), MR * w);
+
+        // The block row of U (exchanges, then the triangle in row blocks, each block first
+        // taking the GEMM updates of the rows above it) by column slabs, packed as it is
+        // finished; and the L rows below, packed, with b's rows updated from them.
+        const std::size_t slabs = (m + kSlabCols - 1) / kSlabCols;
+        const std::size_t row_tasks = (m + kPackRows - 1) / kPackRows;
+        parallel_for(threads_, slabs + row_tasks, [&](std::size_t t) {
+            if (t < slabs) {
+                const std::size_t j0 = k1 + t * kSlabCols;
+                const std::size_t cols = n_ - j0 < kSlabCols ? n_ - j0 : kSlabCols;
+                double* bp = bp_.get() + (t * kSlabCols / NR) * NR * w;
+                apply_swaps(k0, k1, j0, j0 + cols);
+                for (std::size_t t0 = 0; t0 < w; t0 += kTriangleRows) {
+                    const std::size_t t1 = w - t0 < kTriangleRows ? w : t0 + kTriangleRows;
+                    const PackedOperands op{l11_.get() + (t0 / MR) * MR * w, MR * w, bp, NR * w,
+                                            t0};
+                    gemm_block(kern_, t1 - t0, cols, op, row(k0 + t0) + j0, n_);
+                    kern_.solve_unit_lower(t0, t1, row(k0) + k0, n_, row(k0) + j0, n_, cols);
+                    pack_b(row(k0) + j0, n_, t0, t1, cols, bp, NR * w);
+                }
+            } else {
+                const std::size_t i0 = (t - slabs) * kPackRows;
+                const std::size_t rows = m - i0 < kPackRows ? m - i0 : kPackRows;
+                pack_a(row(k1 + i0) + k0, n_, rows, w, ap_.get() + (i0 / MR) * MR * w, MR * w);
+                kern_.update_vector(rows, w, row(k1 + i0) + k0, n_, b_ + k0, b_ + k1 + i0);
+            }
+        });
+
+        const PackedOperands op{ap_.get(), MR * w, bp_.get(), NR * w, w};
+        gemm_parallel(kern_, threads_, m, m, op, row(k1) + k1, n_);
+    }
+
+    const Kernels& kern_;
+    unsigned threads_;
+    std::size_t n_;
+    double* a_;
+    double* b_;
+    std::vector<std::size_t> piv_;
+    std::size_t nb_ = 0;
+    Buffer ap_, bp_, l11_, panel_bp_;
+};
+
+} // namespace
+
+Outcome eliminate_and_solve(const Kernels& kern, unsigned threads, std::size_t n, double* a,
+                            double* b, double* x) {
+    Elimination e(kern, threads, n, a, b);
+    if (!e.run()) return Outcome::ZeroPivot;
+    kern.back_substitute(n, a, b, x);
+    return Outcome::Solved;
+}
+
+} // namespace solver::detail

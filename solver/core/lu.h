@@ -1,0 +1,16 @@
+#pragma once
+// Blocked, in-place elimination with partial pivoting, then back substitution.
+
+#include "solver/core/kernels.h"
+#include "solver/linear_system.h"
+
+#include <cstddef>
+
+namespace solver::detail {
+
+// Eliminates a (n×n) and b together and, unless a zero pivot stops it, back-substitutes into x.
+// Returns Solved or ZeroPivot.
+Outcome eliminate_and_solve(const Kernels& kern, unsigned threads, std::size_t n, double* a,
+                            double* b, double* x);
+
+} // namespace solver::detail

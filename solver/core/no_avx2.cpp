@@ -1,0 +1,11 @@
+// Targets without AVX2 build the portable variant only.
+
+#include "solver/core/kernels.h"
+
+namespace solver::detail {
+
+const Kernels* avx2_fma_kernels() {
+    return nullptr;
+}
+
+} // namespace solver::detail

@@ -1,0 +1,116 @@
+// The loops shared by every kernel variant, included once per instruction set inside its own
+// namespace: the compiler vectorises them for that set, the operations stay the same.
+// Needs <cmath> and <cstddef>, and solver/core/kernels.h, before inclusion.
+
+// The screen's truncated difference as an exact integer-valued double, saturated to int32;
+// NaN counts as 0.
+inline double truncated_difference(double upper, double lower) {
+    const double d = upper - lower;
+    if (!(d == d)) return 0.0;
+    const double clamped = d < -2147483648.0 ? -2147483648.0 : (d > 2147483647.0 ? 2147483647.0 : d);
+    return std::trunc(clamped);
+}
+
+inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_t c0,
+                           std::size_t c1, std::size_t* piv) {
+    // Pivot of column k: the largest magnitude, the lowest row among equals, row k when all are
+    // zero (NaN never wins). Scanning down, so "lowest row wins" is ">=" on nonzero values.
+    auto better = [](double v, double best) { return v > 0.0 && v >= best; };
+
+    std::size_t p = c0;
+    double best = 0.0;
+    for (std::size_t r = c0; r < n; ++r) {
+        const double v = std::fabs(a[r * lda + c0]);
+        if (better(v, best)) best = v, p = r;
+    }
+    for (std::size_t k = c0; k < c1; ++k) {
+        piv[k] = p;
+        double* rk = a + k * lda;
+        if (p != k) {
+            double* rp = a + p * lda;
+            for (std::size_t j = c0; j < c1; ++j) {
+                const double t = rk[j];
+                rk[j] = rp[j];
+                rp[j] = t;
+            }
+        }
+        if (k + 1 >= n) break;
+        const double pivot = rk[k];
+        if (pivot == 0.0) return false;
+        // The update of column k+1 doubles as the pivot search for the next step.
+        std::size_t next_p = k + 1;
+        double next_best = 0.0;
+        const bool search = k + 1 < c1;
+        for (std::size_t i = k + 1; i < n; ++i) {
+            double* ri = a + i * lda;
+            const double m = ri[k] / pivot;
+            ri[k] = m;
+            for (std::size_t j = k + 1; j < c1; ++j) ri[j] = std::fma(-m, rk[j], ri[j]);
+            if (search) {
+                const double v = std::fabs(ri[k + 1]);
+                if (better(v, next_best)) next_best = v, next_p = i;
+            }
+        }
+        p = next_p;
+    }
+    return true;
+}
+
+inline void solve_unit_lower(std::size_t t0, std::size_t t1, const double* l, std::size_t ldl,
+                             double* x, std::size_t ldx, std::size_t ncols) {
+    for (std::size_t t = t0 + 1; t < t1; ++t) {
+        double* xt = x + t * ldx;
+        for (std::size_t s = t0; s < t; ++s) {
+            const double m = l[t * ldl + s];
+            const double* xs = x + s * ldx;
+            for (std::size_t j = 0; j < ncols; ++j) xt[j] = std::fma(-m, xs[j], xt[j]);
+        }
+    }
+}
+
+inline void update_vector(std::size_t m, std::size_t kc, const double* l, std::size_t ldl,
+                          const double* v, double* y) {
+    std::size_t i = 0;
+    // Four independent chains at a time hide the fma latency.
+    for (; i + 4 <= m; i += 4) {
+        const double* l0 = l + i * ldl;
+        const double* l1 = l0 + ldl;
+        const double* l2 = l1 + ldl;
+        const double* l3 = l2 + ldl;
+        double y0 = y[i], y1 = y[i + 1], y2 = y[i + 2], y3 = y[i + 3];
+        for (std::size_t s = 0; s < kc; ++s) {
+            y0 = std::fma(-l0[s], v[s], y0);
+            y1 = std::fma(-l1[s], v[s], y1);
+            y2 = std::fma(-l2[s], v[s], y2);
+            y3 = std::fma(-l3[s], v[s], y3);
+        }
+        y[i] = y0, y[i + 1] = y1, y[i + 2] = y2, y[i + 3] = y3;
+    }
+    for (; i < m; ++i) {
+        const double* li = l + i * ldl;
+        double yi = y[i];
+        for (std::size_t s = 0; s < kc; ++s) yi = std::fma(-li[s], v[s], yi);
+        y[i] = yi;
+    }
+}
+
+inline void back_substitute(std::size_t n, const double* a, const double* b, double* x) {
+    for (std::size_t k = n; k-- > 0;) {
+        const double* rk = a + k * n;
+        double s = 0.0;
+        for (std::size_t j = k + 1; j < n; ++j) s = std::fma(rk[j], x[j], s);
+        x[k] = (b[k] - s) / rk[k];
+    }
+}
+
+inline void screen_filter(std::size_t k, std::size_t r0, std::size_t r1, const double* f0,
+                          const double* f1, const double* f2, const double* f3,
+                          unsigned char* keep) {
+    const double g0 = f0[k], g1 = f1[k], g2 = f2[k], g3 = f3[k];
+    for (std::size_t r = r0; r < r1; ++r) {
+        const double d0 = truncated_difference(f0[r], g0);
+        keep[r - r0] = (truncated_difference(f1[r], g1) == d0) &
+                       (truncated_difference(f2[r], g2) == d0) &
+                       (truncated_difference(f3[r], g3) == d0);
+    }
+}

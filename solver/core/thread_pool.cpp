@@ -1,0 +1,116 @@
+#include "solver/core/thread_pool.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SOLVER_PAUSE() _mm_pause()
+#else
+#define SOLVER_PAUSE() std::this_thread::yield()
+#endif
+
+namespace solver::detail {
+namespace {
+
+class Pool {
+public:
+    ~Pool() {
+        stop_.store(true);
+        generation_.fetch_add(1 << 16);
+        generation_.notify_all();
+        for (auto& t : workers_)
+            t.join();
+    }
+
+    void run(unsigned threads, std::size_t count, const std::function<void(std::size_t)>& body) {
+        std::lock_guard<std::mutex> lock(run_mutex_);
+        const unsigned helpers = threads - 1 < 0xffff ? threads - 1 : 0xffff;
+        while (workers_.size() < helpers) {
+            const unsigned id = static_cast<unsigned>(workers_.size());
+            workers_.emplace_back([this, id] { work(id); });
+        }
+        body_ = &body;
+        count_ = count;
+        next_.store(0, std::memory_order_relaxed);
+        pending_.store(helpers, std::memory_order_relaxed);
+        // The helper count travels in the generation word, so a late waker cannot pair one
+        // phase's count with another phase's work.
+        const std::uint64_t g = generation_.load(std::memory_order_relaxed);
+        generation_.store(((g >> 16) + 1) << 16 | helpers, std::memory_order_release);
+        generation_.notify_all();
+        take_tasks();
+        while (pending_.load(std::memory_order_acquire) != 0)
+            SOLVER_PAUSE();
+        body_ = nullptr;
+    }
+
+private:
+    void take_tasks() {
+        for (;;) {
+            const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+            if (i >= count_) return;
+            (*body_)(i);
+        }
+    }
+
+    void work(unsigned id) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            // Phases follow each other closely: spin a little before sleeping.
+            std::uint64_t g = generation_.load(std::memory_order_acquire);
+            for (int spin = 0; g == seen && spin < 20000; ++spin) {
+                SOLVER_PAUSE();
+                g = generation_.load(std::memory_order_acquire);
+            }
+            while (g == seen) {
+                generation_.wait(seen, std::memory_order_acquire);
+                g = generation_.load(std::memory_order_acquire);
+            }
+            seen = g;
+            if (stop_.load()) return;
+            if (id < (g & 0xffff)) {
+                take_tasks();
+                pending_.fetch_sub(1, std::memory_order_release);
+            }
+        }
+    }
+
+    std::mutex run_mutex_;
+    std::vector<std::thread> workers_;
+    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> next_{0};
+    std::atomic<unsigned> pending_{0};
+    const std::function<void(std::size_t)>* body_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+Pool& pool() {
+    static Pool p;
+    return p;
+}
+
+} // namespace
+
+unsigned hardware_threads() {
+    const unsigned h = std::thread::hardware_concurrency();
+    return h == 0 ? 1 : h;
+}
+
+void parallel_for(unsigned threads, std::size_t count,
+                  const std::function<void(std::size_t)>& body) {
+    if (threads <= 1 || count <= 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            body(i);
+        return;
+    }
+    if (threads > count) threads = static_cast<unsigned>(count);
+    pool().run(threads, count, body);
+}
+
+} // namespace solver::detail
