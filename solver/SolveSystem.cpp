@@ -69,6 +69,52 @@ std::unique_ptr<double[]> allocate(std::size_t count, std::size_t n) {
     }
 }
 
+// Row r of A and its right-hand side, as the cells read.
+void readRow(const TStringGrid& gridA, const TStringGrid& gridB, std::size_t n, std::size_t r,
+             double* row, double& rhs) {
+    const int ri = static_cast<int>(r);
+    for (std::size_t c = 0; c < n; ++c)
+        row[c] = StrToFloatDef(gridA.CellUtf8(static_cast<int>(c), ri), 0);
+    rhs = StrToFloatDef(gridB.CellUtf8(0, ri), 0);
+}
+
+QString shortNumber(double v) {
+    QString text = QString::number(v, 'g', 2);
+    if (FormatSettings.DecimalSeparator != QChar('.'))
+        text.replace(QChar('.'), FormatSettings.DecimalSeparator);
+    return text;
+}
+
+// The check of an answer: the largest |A·X − B| over the rows, and the same relative to
+// ‖A‖·‖X‖ + ‖B‖ (maximum norms). The elimination overwrote its copy, so the cells are read again.
+QString residualCheck(const TStringGrid& gridA, const TStringGrid& gridB, std::size_t n,
+                      const double* x) {
+    std::vector<double> residual(n), rowNorm(n), rhs(n);
+    forRows(n, n + 1, [&](std::size_t first, std::size_t last) {
+        std::vector<double> row(n);
+        for (std::size_t r = first; r < last; ++r) {
+            readRow(gridA, gridB, n, r, row.data(), rhs[r]);
+            double sum = -rhs[r], norm = 0;
+            for (std::size_t c = 0; c < n; ++c) {
+                sum = std::fma(row[c], x[c], sum);
+                norm += std::fabs(row[c]);
+            }
+            residual[r] = std::fabs(sum);
+            rowNorm[r] = norm;
+        }
+    });
+    const auto maxAbs = [](const double* v, std::size_t count) {
+        double m = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            m = std::max(m, std::fabs(v[i]));
+        return m;
+    };
+    const double worst = maxAbs(residual.data(), n);
+    const double scale = maxAbs(rowNorm.data(), n) * maxAbs(x, n) + maxAbs(rhs.data(), n);
+    return QStringLiteral("Проверка: наибольшая |A·X − B| = %1, относительно размеров A, X и B: %2")
+        .arg(shortNumber(worst), shortNumber(scale > 0 ? worst / scale : 0));
+}
+
 } // namespace
 
 void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, TStringGrid& gridX) {
@@ -87,13 +133,8 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
     double* x = b + n;
 
     forRows(n, n + 1, [&](std::size_t first, std::size_t last) {
-        for (std::size_t r = first; r < last; ++r) {
-            const int row = static_cast<int>(r);
-            double* ar = a + r * n;
-            for (std::size_t c = 0; c < n; ++c)
-                ar[c] = StrToFloatDef(gridA.CellUtf8(static_cast<int>(c), row), 0);
-            b[r] = StrToFloatDef(gridB.CellUtf8(0, row), 0);
-        }
+        for (std::size_t r = first; r < last; ++r)
+            readRow(gridA, gridB, n, r, a + r * n, b[r]);
     });
 
     switch (solve(n, a, b, x)) {
@@ -123,6 +164,9 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
             texts[r] = FloatToStr(x[r]);
     });
     gridX.SetColumnTexts(0, texts);
+    const QString check = residualCheck(gridA, gridB, n, x);
+    gridX.setToolTip(check);
+    gridX.setAccessibleDescription(check);
 }
 
 } // namespace solver

@@ -1,0 +1,216 @@
+// SolveSystem through real grids held by a small test form.
+#include "platform/Dialogs.h"
+#include "platform/Grids.h"
+#include "platform/SysUtils.h"
+#include "solver/SolveSystem.h"
+#include "solver/linear_system.h"
+
+#include <QtTest>
+
+#include <random>
+#include <vector>
+
+int Dimension = 3;
+
+namespace {
+struct TestForm {
+    TStringGrid a, b, x;
+    TestForm() { shape(3); }
+    void shape(int n) {
+        a.SetRowCount(n);
+        a.SetColCount(n);
+        b.SetRowCount(n);
+        b.SetColCount(1);
+        x.SetRowCount(n);
+        x.SetColCount(1);
+    }
+    void fill(const std::vector<std::vector<QString>>& rows, const std::vector<QString>& rhs) {
+        shape(static_cast<int>(rows.size()));
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+            for (int c = 0; c < static_cast<int>(rows[r].size()); ++c)
+                a.SetCells(c, r, rows[r][c]);
+            b.SetCells(0, r, rhs[r]);
+        }
+    }
+    QStringList column(const TStringGrid& g) const {
+        QStringList out;
+        for (int r = 0; r < g.RowCount(); ++r)
+            out << g.Cells(0, r);
+        return out;
+    }
+    QStringList allA() const {
+        QStringList out;
+        for (int r = 0; r < a.RowCount(); ++r)
+            for (int c = 0; c < a.ColCount(); ++c)
+                out << a.Cells(c, r);
+        return out;
+    }
+};
+TestForm* form = nullptr;
+
+struct Boxes {
+    QStringList texts;
+    Boxes() {
+        platform::SetBoxHandler([this](platform::BoxKind, const QString& t) { texts << t; });
+    }
+    ~Boxes() { platform::SetBoxHandler({}); }
+};
+
+const QString kDependence = QStringLiteral("Линейная зависимость, поэтому решать не хочу.");
+const QString kZeroPivot = QStringLiteral("Не умею делить на ноль, а на главной диагонали 0.");
+} // namespace
+
+solver::SystemGrids solver::WindowGrids() {
+    return {&form->a, &form->b, &form->x};
+}
+
+using Rows = std::vector<std::vector<QString>>;
+using Column = std::vector<QString>;
+Q_DECLARE_METATYPE(Rows)
+Q_DECLARE_METATYPE(Column)
+
+class BridgeTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        form = new TestForm;
+        FormatSettings.DecimalSeparator = '.';
+    }
+    void cleanup() {
+        delete form;
+        form = nullptr;
+    }
+
+    void solvesOrRefuses_data() {
+        QTest::addColumn<Rows>("a");
+        QTest::addColumn<Column>("b");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("x");
+        QTest::newRow("empty window") << Rows{{"", "", ""}, {"", "", ""}, {"", "", ""}}
+                                      << Column{"", "", ""} << kDependence << QStringList{};
+        QTest::newRow("differences truncate to 1")
+            << Rows{{"1", "2", "3"}, {"2", "3", "4"}, {"5", "-7", "11"}} << Column{"1", "2", "3"}
+            << kDependence << QStringList{};
+        QTest::newRow("toward zero, not down") << Rows{{"1", "2"}, {"0.5", "2.25"}}
+                                               << Column{"1", "1"} << kDependence << QStringList{};
+        QTest::newRow("swap rows") << Rows{{"0", "1"}, {"1", "0"}} << Column{"2", "3"} << QString()
+                                   << QStringList{"3", "2"};
+        QTest::newRow("comma marks and blanks")
+            << Rows{{" 2,5 ", "0"}, {"0", "4"}} << Column{"5", "1,0"} << QString()
+            << QStringList{"2", "0.25"};
+        QTest::newRow("junk reads as zero") << Rows{{"2", "junk"}, {"1e", "4"}} << Column{"4", "x8"}
+                                            << QString() << QStringList{"2", "0"};
+        QTest::newRow("zero column")
+            << Rows{{"0", "1"}, {"0", "2"}} << Column{"1", "1"} << kZeroPivot << QStringList{};
+        QTest::newRow("zero pivot at step 1")
+            << Rows{{"1", "1", "1"}, {"2", "2", "5"}, {"4", "4", "3"}} << Column{"1", "2", "3"}
+            << kZeroPivot << QStringList{};
+        QTest::newRow("order 1") << Rows{{"4"}} << Column{"-2"} << QString() << QStringList{"-0.5"};
+    }
+    void solvesOrRefuses() {
+        QFETCH(Rows, a);
+        QFETCH(Column, b);
+        QFETCH(QString, message);
+        QFETCH(QStringList, x);
+        form->fill(a, b);
+        Dimension = static_cast<int>(a.size());
+        const QStringList previous(Dimension, QStringLiteral("old"));
+        for (int r = 0; r < Dimension; ++r)
+            form->x.SetCells(0, r, previous[r]);
+        const QStringList aBefore = form->allA(), bBefore = form->column(form->b);
+
+        Boxes boxes;
+        SolveSystem();
+
+        QCOMPARE(boxes.texts, message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(form->column(form->x), message.isEmpty() ? x : previous);
+        QCOMPARE(form->allA(), aBefore);
+        QCOMPARE(form->column(form->b), bBefore);
+    }
+
+    // The order comes from Dimension, not from the shape of the grids.
+    void readsDimensionNotTheGridShape() {
+        form->fill({{"2", "0", "9"}, {"0", "4", "9"}, {"9", "9", "9"}}, {"2", "8", "9"});
+        Dimension = 2;
+        Boxes boxes;
+        SolveSystem();
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(form->column(form->x), (QStringList{"1", "2", ""}));
+
+        Dimension = 0;
+        form->x.SetCells(0, 0, "kept");
+        SolveSystem();
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(form->x.Cells(0, 0), QStringLiteral("kept"));
+    }
+
+    void nonFiniteAnswersAreReportedNotWritten_data() {
+        QTest::addColumn<Rows>("a");
+        QTest::addColumn<Column>("b");
+        QTest::addColumn<bool>("zeroDivide");
+        QTest::newRow("proportional rows leave a zero pivot")
+            << Rows{{"1", "2"}, {"2", "4"}} << Column{"1", "1"} << true;
+        QTest::newRow("order 1, zero coefficient") << Rows{{"0"}} << Column{"1"} << true;
+        QTest::newRow("quotient overflows") << Rows{{"1e-300"}} << Column{"1e300"} << false;
+    }
+    void nonFiniteAnswersAreReportedNotWritten() {
+        QFETCH(Rows, a);
+        QFETCH(Column, b);
+        QFETCH(bool, zeroDivide);
+        form->fill(a, b);
+        Dimension = static_cast<int>(a.size());
+        form->x.SetCells(0, 0, "old");
+        Boxes boxes;
+        bool zero = false, overflow = false;
+        try {
+            SolveSystem();
+        } catch (const EZeroDivide& e) {
+            zero = !e.Message().isEmpty();
+        } catch (const EOverflow& e) {
+            overflow = !e.Message().isEmpty();
+        }
+        QCOMPARE(zero, zeroDivide);
+        QCOMPARE(overflow, !zeroDivide);
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(form->x.Cells(0, 0), QStringLiteral("old"));
+    }
+
+    // A large system read on several threads gives the same bits as the core on the same numbers.
+    void largeSystemMatchesTheCore() {
+        const int n = 300;
+        form->shape(n);
+        FormatSettings.DecimalSeparator = ',';
+        std::mt19937_64 rng(7);
+        std::uniform_real_distribution<double> u(-1000, 1000);
+        std::vector<double> a(n * n), b(n), x(n);
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c) {
+                a[r * n + c] = u(rng);
+                form->a.SetCells(c, r, FloatToStr(a[r * n + c]));
+            }
+            b[r] = u(rng);
+            form->b.SetCells(0, r, FloatToStr(b[r]));
+        }
+        QCOMPARE(solver::solve(n, a.data(), b.data(), x.data(), 1), solver::Outcome::Solved);
+        Dimension = n;
+        Boxes boxes;
+        SolveSystem();
+        QVERIFY(boxes.texts.isEmpty());
+        for (int r = 0; r < n; ++r)
+            QCOMPARE(form->x.Cells(0, r), FloatToStr(x[r]));
+    }
+
+    void hugeOrderIsOutOfMemoryAndChangesNothing() {
+        form->fill({{"1"}}, {"1"});
+        form->x.SetCells(0, 0, "old");
+        Dimension = 2147483647;
+        Boxes boxes;
+        QVERIFY_THROWS_EXCEPTION(EOutOfMemory, SolveSystem());
+        QCOMPARE(form->x.Cells(0, 0), QStringLiteral("old"));
+        QCOMPARE(form->a.Cells(0, 0), QStringLiteral("1"));
+    }
+};
+
+QTEST_MAIN(BridgeTests)
+#include "bridge_tests.moc"
