@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Installs missing Debian packages first.
+# Builds everything and runs every test: the release build with the benchmark's quick run,
+# then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer together
+# with the fuzzers. Installs missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
 
 jobs=$(nproc)
+# The window tests need no display.
+export QT_QPA_PLATFORM=offscreen
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
-# The window tests need no display.
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLORVIK_SANITIZE=ON -DLORVIK_FUZZ=ON -DLORVIK_BUILD_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j"$jobs"
