@@ -85,11 +85,16 @@ void TApplication::adopt(TForm* form, std::function<void()> forget) {
 }
 
 void TApplication::Run() {
-    if (terminated_) return;
+    if (terminated_) {
+        terminated_ = false;
+        return;
+    }
     if (mainForm_) mainForm_->show();
     running_ = true;
     QApplication::exec();
     running_ = false;
+    // The request is spent; a later Run (tests run the program more than once) starts afresh.
+    terminated_ = false;
 }
 
 void TApplication::Terminate() {

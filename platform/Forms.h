@@ -92,7 +92,6 @@ public:
     // Shows the main form and delivers events until Terminate() or the main form closes.
     void Run();
     void Terminate();
-    bool Terminated() const { return terminated_; }
     // The standard error box.
     void ShowException(const Exception& e);
     TForm* MainForm() const { return mainForm_; }
