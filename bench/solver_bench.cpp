@@ -1,0 +1,283 @@
+// Times solver::solve against LAPACKE_dgesv (OpenBLAS) and Eigen's PartialPivLU on the same
+// random systems, alternating the three within one run, and reports medians.
+//
+//   solver_bench [--n 500,1000,2000,4000] [--all-threads-n 8000] [--threads 1,0] [--repeats 5]
+//   solver_bench --quick      tiny sizes, one repeat: checks that everything runs and agrees
+
+#include "solver/core/kernels.h"
+#include "solver/core/screen.h"
+#include "solver/core/thread_pool.h"
+#include "solver/linear_system.h"
+
+#include <Eigen/Dense>
+#include <cblas.h>
+#include <dlfcn.h>
+#include <lapacke.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern "C" char** environ;
+extern "C" void dgesv_(const int*, const int*, double*, const int*, int*, double*, const int*,
+                       int*);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+std::vector<std::size_t> parse_list(const char* s) {
+    std::vector<std::size_t> out;
+    std::stringstream ss(s);
+    std::string item;
+    while (std::getline(ss, item, ','))
+        out.push_back(std::stoul(item));
+    return out;
+}
+
+// Uniform in [-1000, 1000]: passes the screen at its first column pair.
+void random_system(std::size_t n, std::vector<double>& a, std::vector<double>& b) {
+    std::mt19937_64 rng(12345 + n);
+    std::uniform_real_distribution<double> u(-1000.0, 1000.0);
+    a.resize(n * n);
+    b.resize(n);
+    for (double& v : a)
+        v = u(rng);
+    for (double& v : b)
+        v = u(rng);
+}
+
+long status_kib(const char* key) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::size_t len = std::strlen(key);
+    while (std::getline(f, line))
+        if (line.compare(0, len, key) == 0) return std::atol(line.c_str() + len + 1);
+    return -1;
+}
+
+// Child mode: one solve in a fresh process; prints peak RSS and the part of it the solve added
+// beyond its inputs, in KiB.
+int measure_memory(std::size_t n, unsigned threads) {
+    std::vector<double> a, b, x(n);
+    random_system(n, a, b);
+    const long before = status_kib("VmRSS:");
+    solver::solve(n, a.data(), b.data(), x.data(), threads);
+    const long peak = status_kib("VmHWM:");
+    std::printf("%ld %ld\n", peak, peak - before);
+    return 0;
+}
+
+bool peak_memory(std::size_t n, unsigned threads, long& peak, long& extra) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    const std::string ns = std::to_string(n), ts = std::to_string(threads);
+    char self[] = "/proc/self/exe";
+    char opt[] = "--measure-memory";
+    std::vector<char*> argv = {self, opt, const_cast<char*>(ns.c_str()),
+                               const_cast<char*>(ts.c_str()), nullptr};
+    pid_t pid;
+    const int rc = posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return false;
+    }
+    char buf[128] = {};
+    const ssize_t got = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got > 0 && std::sscanf(buf, "%ld %ld", &peak, &extra) == 2;
+}
+
+struct Row {
+    std::size_t n;
+    unsigned threads;
+    double ours, screen, openblas, eigen, dgemm_gflops;
+    long peak_kib, extra_kib;
+};
+
+double max_relative_difference(const std::vector<double>& x, const std::vector<double>& y) {
+    double diff = 0, scale = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        diff = std::max(diff, std::fabs(x[i] - y[i]));
+        scale = std::max(scale, std::fabs(y[i]));
+    }
+    return scale > 0 ? diff / scale : diff;
+}
+
+bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
+    std::vector<double> a, b;
+    random_system(n, a, b);
+    // Column-major copy for the peers, made once, outside the timings.
+    std::vector<double> at(n * n);
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t c = 0; c < n; ++c)
+            at[c * n + r] = a[r * n + c];
+
+    openblas_set_num_threads(static_cast<int>(threads));
+    Eigen::setNbThreads(static_cast<int>(threads));
+    const solver::detail::Kernels& kern = solver::detail::active_kernels();
+
+    std::vector<double> wa(n * n), wb(n), x_ours(n), x_blas(n), x_eigen(n);
+    std::vector<int> ipiv(n);
+    std::vector<double> t_ours, t_screen, t_blas, t_eigen;
+    bool ok = true;
+    for (int rep = 0; rep < repeats; ++rep) {
+        wa = a, wb = b;
+        auto t0 = Clock::now();
+        const solver::Outcome out = solver::solve(n, wa.data(), wb.data(), x_ours.data(), threads);
+        t_ours.push_back(seconds_since(t0));
+        ok = ok && out == solver::Outcome::Solved;
+
+        t0 = Clock::now();
+        const bool dep = solver::detail::rows_linearly_dependent(kern, threads, n, a.data());
+        t_screen.push_back(seconds_since(t0));
+        ok = ok && !dep;
+
+        wa = at, wb = b;
+        t0 = Clock::now();
+        const int info =
+            LAPACKE_dgesv(LAPACK_COL_MAJOR, static_cast<int>(n), 1, wa.data(), static_cast<int>(n),
+                          ipiv.data(), wb.data(), static_cast<int>(n));
+        t_blas.push_back(seconds_since(t0));
+        ok = ok && info == 0;
+        x_blas = wb;
+
+        Eigen::MatrixXd m = Eigen::Map<const Eigen::MatrixXd>(at.data(), n, n);
+        const Eigen::Map<const Eigen::VectorXd> bv(b.data(), n);
+        t0 = Clock::now();
+        Eigen::PartialPivLU<Eigen::Ref<Eigen::MatrixXd>> lu(m);
+        const Eigen::VectorXd xe = lu.solve(bv);
+        t_eigen.push_back(seconds_since(t0));
+        Eigen::VectorXd::Map(x_eigen.data(), n) = xe;
+    }
+    const double d_blas = max_relative_difference(x_ours, x_blas);
+    const double d_eigen = max_relative_difference(x_ours, x_eigen);
+    if (!(d_blas < 1e-6 && d_eigen < 1e-6)) {
+        std::fprintf(stderr, "n=%zu: solutions disagree (OpenBLAS %.3g, Eigen %.3g)\n", n, d_blas,
+                     d_eigen);
+        ok = false;
+    }
+
+    // The machine's GEMM rate, for scale.
+    std::vector<double> c(n * n, 0.0);
+    std::vector<double> t_gemm;
+    for (int rep = 0; rep < std::max(repeats, 3); ++rep) {
+        const auto t0 = Clock::now();
+        cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(n),
+                    static_cast<int>(n), static_cast<int>(n), 1.0, a.data(), static_cast<int>(n),
+                    at.data(), static_cast<int>(n), 0.0, c.data(), static_cast<int>(n));
+        t_gemm.push_back(seconds_since(t0));
+    }
+
+    row = {n,
+           threads,
+           median(t_ours),
+           median(t_screen),
+           median(t_blas),
+           median(t_eigen),
+           2.0 * n * n * n / median(t_gemm) * 1e-9,
+           -1,
+           -1};
+    peak_memory(n, threads, row.peak_kib, row.extra_kib);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::size_t> sizes = {500, 1000, 2000, 4000};
+    std::vector<std::size_t> all_only = {8000};
+    std::vector<std::size_t> thread_list = {1, 0};
+    int repeats = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string opt = argv[i];
+        auto next = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s needs a value\n", opt.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (opt == "--measure-memory" && i + 2 < argc)
+            return measure_memory(std::stoul(argv[i + 1]),
+                                  static_cast<unsigned>(std::stoul(argv[i + 2])));
+        if (opt == "--n") {
+            sizes = parse_list(next());
+        } else if (opt == "--all-threads-n") {
+            all_only = std::string(argv[i + 1]) == "none" ? std::vector<std::size_t>{}
+                                                          : parse_list(argv[i + 1]);
+            ++i;
+        } else if (opt == "--threads") {
+            thread_list = parse_list(next());
+        } else if (opt == "--repeats") {
+            repeats = std::max(1, std::atoi(next()));
+        } else if (opt == "--quick") {
+            sizes = {7, 64, 150};
+            all_only = {};
+            repeats = 1;
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", opt.c_str());
+            return 2;
+        }
+    }
+
+    const unsigned hw = solver::detail::hardware_threads();
+    Dl_info info{};
+    dladdr(reinterpret_cast<void*>(&dgesv_), &info);
+    std::printf("our kernels: %s; OpenBLAS core: %s; dgesv from %s; hardware threads: %u\n",
+                solver::detail::active_kernels().name, openblas_get_corename(),
+                info.dli_fname ? info.dli_fname : "?", hw);
+    std::printf("%6s %4s %10s %10s %10s %7s %7s %7s %9s %9s %7s %9s %9s %9s\n", "n", "thr",
+                "ours[s]", "OpenBLAS", "Eigen", "GF/s", "/OBLAS", "/Eigen", "dgemmGF", "ofdgemm",
+                "screen", "elim[s]", "peakMiB", "extraMiB");
+
+    bool ok = true;
+    auto report = [&](std::size_t n, unsigned t) {
+        Row r{};
+        ok = run_size(n, t, repeats, r) && ok;
+        const double flops = 2.0 / 3.0 * n * n * n;
+        const double gf = flops / r.ours * 1e-9;
+        std::printf("%6zu %4u %10.4f %10.4f %10.4f %7.1f %7.3f %7.3f %9.1f %9.3f %7.4f %9.4f "
+                    "%9.1f %9.1f\n",
+                    n, t, r.ours, r.openblas, r.eigen, gf, r.ours / r.openblas, r.ours / r.eigen,
+                    r.dgemm_gflops, gf / r.dgemm_gflops, r.screen, r.ours - r.screen,
+                    r.peak_kib / 1024.0, r.extra_kib / 1024.0);
+        std::fflush(stdout);
+    };
+    for (std::size_t n : sizes)
+        for (std::size_t t : thread_list)
+            report(n, t == 0 ? hw : static_cast<unsigned>(t));
+    for (std::size_t n : all_only)
+        report(n, hw);
+    std::printf(ok ? "all solutions agree\n" : "FAILED\n");
+    return ok ? 0 : 1;
+}
