@@ -4,10 +4,13 @@
 #include "platform/SysUtils.h"
 #include "solver/SolveSystem.h"
 #include "solver/linear_system.h"
+#include "tests/core/reference_solver.h"
 
 #include <QtTest>
 
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 int Dimension = 3;
@@ -55,6 +58,13 @@ struct Boxes {
     }
     ~Boxes() { platform::SetBoxHandler({}); }
 };
+
+long residentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
 
 const QString kDependence = QStringLiteral("Линейная зависимость, поэтому решать не хочу.");
 const QString kZeroPivot = QStringLiteral("Не умею делить на ноль, а на главной диагонали 0.");
@@ -199,6 +209,53 @@ private slots:
         QVERIFY(boxes.texts.isEmpty());
         for (int r = 0; r < n; ++r)
             QCOMPARE(form->x.Cells(0, r), FloatToStr(x[r]));
+    }
+
+    // Many small solves in one process: each answer is the literal elimination's, and the
+    // resident memory does not grow once the first thousand have run.
+    void manySmallSolvesMatchTheReference() {
+        std::mt19937_64 rng(99);
+        std::uniform_int_distribution<int> order(1, 8), small(-9, 9);
+        std::uniform_real_distribution<double> wide(-100, 100);
+        long baseline = 0;
+        for (int run = 0; run < 10000; ++run) {
+            if (run == 1000) baseline = residentKb();
+            const int n = order(rng);
+            const bool ties = run % 3 == 0;
+            std::vector<double> a(n * n), b(n);
+            form->shape(n);
+            for (int r = 0; r < n; ++r) {
+                for (int c = 0; c < n; ++c) {
+                    a[r * n + c] = ties ? small(rng) : wide(rng);
+                    form->a.SetCells(c, r, FloatToStr(a[r * n + c]));
+                }
+                b[r] = wide(rng);
+                form->b.SetCells(0, r, FloatToStr(b[r]));
+                form->x.SetCells(0, r, "old");
+            }
+            const reference::Result want = reference::solve(n, a, b);
+            Dimension = n;
+            Boxes boxes;
+            bool nonFinite = false;
+            try {
+                SolveSystem();
+            } catch (const EMathError&) {
+                nonFinite = true;
+            }
+            const bool solved = want.outcome == solver::Outcome::Solved;
+            QCOMPARE(boxes.texts.size(), solved ? 0 : 1);
+            if (!solved)
+                QCOMPARE(boxes.texts.front(),
+                         want.outcome == solver::Outcome::ZeroPivot ? kZeroPivot : kDependence);
+            const bool finite = solved && std::all_of(want.x.begin(), want.x.end(),
+                                                      [](double v) { return std::isfinite(v); });
+            QCOMPARE(nonFinite, solved && !finite);
+            for (int r = 0; r < n; ++r)
+                QCOMPARE(form->x.Cells(0, r),
+                         finite ? FloatToStr(want.x[r]) : QStringLiteral("old"));
+        }
+        const long grown = residentKb() - baseline;
+        QVERIFY2(grown < 8 * 1024, qPrintable(QString("grew by %1 kB").arg(grown)));
     }
 
     void hugeOrderIsOutOfMemoryAndChangesNothing() {
