@@ -39,7 +39,8 @@ public:
         } catch (...) {
             Application->ShowException(Exception(QString()));
         }
-        return false;
+        // The event reached its handler; nothing else is to make of it after the failure.
+        return true;
     }
 };
 

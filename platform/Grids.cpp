@@ -1,7 +1,6 @@
 #include "platform/Grids.h"
 
 #include <QHeaderView>
-#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -182,9 +181,4 @@ int TStringGrid::DefaultRowHeight() const {
 
 void TStringGrid::SetDefaultRowHeight(int px) {
     verticalHeader()->setDefaultSectionSize(px);
-}
-
-void TStringGrid::mousePressEvent(QMouseEvent* event) {
-    QTableView::mousePressEvent(event);
-    event->accept();
 }

@@ -92,10 +92,6 @@ public:
 
     platform::CellModel& Model() { return *model_; }
 
-protected:
-    // A press anywhere on the grid, cells or not, belongs to the grid.
-    void mousePressEvent(QMouseEvent* event) override;
-
 private:
     platform::CellModel* model_; // owned as a child
     QColor fixedColor_;

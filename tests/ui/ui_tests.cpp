@@ -1,0 +1,337 @@
+// The main window: its layout, the order command, typing into the grids, moving the window.
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "ui/Unit1.h"
+
+#include <QLineEdit>
+#include <QScreen>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+
+struct Boxes {
+    QStringList errors, messages;
+    Boxes() {
+        platform::SetBoxHandler([this](platform::BoxKind kind, const QString& text) {
+            (kind == platform::BoxKind::Error ? errors : messages) << text;
+        });
+    }
+    ~Boxes() { platform::SetBoxHandler({}); }
+};
+
+QModelIndex at(TStringGrid* g, int col, int row) {
+    return g->model()->index(row, col);
+}
+
+// Clicks the cell and types into it as a user does: the first key opens the editor, the rest
+// go to the editor, Enter commits.
+void typeIntoCell(TStringGrid* g, int col, int row, const QString& text) {
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at(g, col, row)).center());
+    QTest::keyClicks(g, text.left(1));
+    QWidget* target = g->window()->focusWidget();
+    if (text.size() > 1) QTest::keyClicks(target, text.mid(1));
+    QTest::keyClick(target, Qt::Key_Return);
+    // The delegate commits the editor's text through a queued call.
+    QCoreApplication::processEvents();
+}
+
+struct Shape {
+    int dimension, aCols, aRows, xCols, xRows, bCols, bRows;
+    bool operator==(const Shape&) const = default;
+};
+
+Shape shapeOf(const TForm1* f) {
+    return {Dimension,
+            f->StringGrid1->ColCount(),
+            f->StringGrid1->RowCount(),
+            f->StringGrid2->ColCount(),
+            f->StringGrid2->RowCount(),
+            f->StringGrid3->ColCount(),
+            f->StringGrid3->RowCount()};
+}
+
+char* toString(const Shape& s) {
+    return QTest::toString(QStringLiteral("n=%1 A %2x%3 X %4x%5 B %6x%7")
+                               .arg(s.dimension)
+                               .arg(s.aCols)
+                               .arg(s.aRows)
+                               .arg(s.xCols)
+                               .arg(s.xRows)
+                               .arg(s.bCols)
+                               .arg(s.bRows));
+}
+
+void setOrder(TForm1* f, const QString& text) {
+    f->Edit1->SetText(text);
+    QTest::mouseClick(f->Button1, Qt::LeftButton);
+}
+
+} // namespace
+
+class WindowTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        Dimension = 3;
+        Form1 = new TForm1;
+        Form1->show();
+    }
+    void cleanup() {
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    void startsAsDesigned() {
+        QCOMPARE(shapeOf(Form1), (Shape{3, 3, 3, 1, 3, 1, 3}));
+        for (TStringGrid* g : {Form1->StringGrid1, Form1->StringGrid2, Form1->StringGrid3})
+            for (int r = 0; r < g->RowCount(); ++r)
+                for (int c = 0; c < g->ColCount(); ++c)
+                    QCOMPARE(g->Cells(c, r), QString());
+        QCOMPARE(Form1->Edit1->Text(), QStringLiteral("3"));
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Лорвик"));
+        QVERIFY(Form1->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(Form1->size(), QSize(438, 302));
+        QCOMPARE(Form1->frameGeometry().size(), QSize(438, 302));
+        const QRect screen = Form1->screen()->geometry();
+        QCOMPARE(Form1->geometry().center(), screen.center());
+        QVERIFY(Form1->windowIcon().availableSizes().contains(QSize(32, 32)));
+        QCOMPARE(Form1->backgroundRole(), QPalette::Button);
+    }
+
+    void laysOutEveryControl_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("red");
+        const QString sans = QStringLiteral("MS Sans Serif"),
+                      corsiva = QStringLiteral("Monotype Corsiva");
+        auto row = [&](const char* name, const char* cls, QRect g, const QString& caption,
+                       const QString& family, int px, bool red) {
+            QTest::newRow(name) << QString(name) << QString(cls) << g << caption << family << px
+                                << red;
+        };
+        row("Edit1", "TEdit", {32, 8, 73, 21}, "3", sans, 11, false);
+        row("Button1", "TButton", {111, 8, 97, 25}, "Размерность", sans, 11, false);
+        row("Button2", "TButton", {214, 8, 97, 25}, "Cчитать", sans, 11, false);
+        row("Button3", "TButton", {317, 8, 97, 25}, "Выход", sans, 11, false);
+        row("StringGrid1", "TStringGrid", {8, 72, 233, 206}, {}, sans, 11, false);
+        row("StringGrid2", "TStringGrid", {289, 73, 41, 205}, {}, sans, 11, false);
+        row("StringGrid3", "TStringGrid", {376, 72, 41, 206}, {}, sans, 11, false);
+        row("Label1", "TLabel", {16, 48, 46, 18}, "         A", corsiva, 16, true);
+        row("Label2", "TLabel", {274, 49, 25, 18}, "    X", corsiva, 16, true);
+        row("Label3", "TLabel", {376, 48, 18, 18}, "  B", corsiva, 16, true);
+        row("Label4", "TLabel", {256, 120, 12, 37}, "*", sans, 33, true);
+        row("Label5", "TLabel", {343, 117, 17, 40}, "=", corsiva, 33, true);
+    }
+    void laysOutEveryControl() {
+        QFETCH(QString, name);
+        QFETCH(QString, cls);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        QFETCH(QString, family);
+        QFETCH(int, pixels);
+        QFETCH(bool, red);
+        auto* w = Form1->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QCOMPARE(w->parentWidget(), Form1);
+        QCOMPARE(QString(w->metaObject()->className()), cls);
+        QCOMPARE(w->geometry(), geometry);
+        if (auto* b = qobject_cast<TButton*>(w)) QCOMPARE(b->Caption(), caption);
+        if (auto* l = qobject_cast<TLabel*>(w)) QCOMPARE(l->Caption(), caption);
+        if (auto* e = qobject_cast<TEdit*>(w)) QCOMPARE(e->Text(), caption);
+        QCOMPARE(w->font().families().value(0), family);
+        QCOMPARE(w->font().pixelSize(), pixels);
+        // Every name comes with an installed look-alike behind it.
+        QVERIFY(w->font().families().size() > 1);
+        QCOMPARE(w->palette().color(QPalette::WindowText) == QColor(Qt::red), red);
+    }
+
+    void exposesTheControlsByName() {
+        const QList<QWidget*> members = {Form1->Edit1,       Form1->Button1,     Form1->Button3,
+                                         Form1->StringGrid1, Form1->StringGrid2, Form1->StringGrid3,
+                                         Form1->Label1,      Form1->Label2,      Form1->Label3,
+                                         Form1->Label4,      Form1->Label5,      Form1->Button2};
+        const QStringList names = {"Edit1",       "Button1",     "Button3", "StringGrid1",
+                                   "StringGrid2", "StringGrid3", "Label1",  "Label2",
+                                   "Label3",      "Label4",      "Label5",  "Button2"};
+        for (int i = 0; i < members.size(); ++i)
+            QCOMPARE(members[i]->objectName(), names[i]);
+        // The read button's caption begins with the Latin C, not the Cyrillic С.
+        QCOMPARE(Form1->Button2->Caption().front().unicode(), char16_t(0x0043));
+    }
+
+    void tabsThroughTheControlsInOrder() {
+        QStringList order;
+        QWidget* w = Form1->Edit1;
+        do {
+            if (w->focusPolicy() & Qt::TabFocus) order << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w != Form1->Edit1);
+        QCOMPARE(order, QStringList({"Edit1", "Button1", "StringGrid2", "StringGrid3", "Button3",
+                                     "Button2"}));
+        // A takes the focus from a click only.
+        QCOMPARE(Form1->StringGrid1->focusPolicy(), Qt::ClickFocus);
+
+        // Tab leaves a grid for the next control instead of walking its cells.
+        QApplication::setActiveWindow(Form1);
+        Form1->StringGrid3->setFocus();
+        Form1->StringGrid3->setCurrentIndex(at(Form1->StringGrid3, 0, 0));
+        QTest::keyClick(Form1->StringGrid3, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form1->Button3);
+    }
+
+    void takesTypedCellsInAAndBButNotX_data() {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("A") << "StringGrid1" << 2 << 1 << "-1,5"
+                           << "-1,5";
+        QTest::newRow("B") << "StringGrid3" << 0 << 2 << "12"
+                           << "12";
+        QTest::newRow("X") << "StringGrid2" << 0 << 1 << "12"
+                           << "";
+    }
+    void takesTypedCellsInAAndBButNotX() {
+        QFETCH(QString, grid);
+        QFETCH(int, col);
+        QFETCH(int, row);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        auto* g = Form1->findChild<TStringGrid*>(grid);
+        typeIntoCell(g, col, row, typed);
+        QCOMPARE(g->Cells(col, row), kept);
+        // Typing over a cell replaces its text, as in a spreadsheet.
+        if (!kept.isEmpty()) {
+            typeIntoCell(g, col, row, "7");
+            QCOMPARE(g->Cells(col, row), QStringLiteral("7"));
+        }
+    }
+
+    void keepsTextsAcrossAShrinkAndGrow() {
+        Boxes boxes;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                Form1->StringGrid1->SetCells(c, r, QStringLiteral("a%1%2").arg(r).arg(c));
+            Form1->StringGrid2->SetCells(0, r, QStringLiteral("x%1").arg(r));
+            Form1->StringGrid3->SetCells(0, r, QStringLiteral("b%1").arg(r));
+        }
+        setOrder(Form1, "1");
+        QCOMPARE(shapeOf(Form1), (Shape{1, 1, 1, 1, 1, 1, 1}));
+        QCOMPARE(Form1->StringGrid1->Cells(2, 2), QString());
+        setOrder(Form1, "3");
+        QVERIFY2(boxes.errors.isEmpty(), qPrintable(boxes.errors.join('\n')));
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                QCOMPARE(Form1->StringGrid1->Cells(c, r), QStringLiteral("a%1%2").arg(r).arg(c));
+            QCOMPARE(Form1->StringGrid2->Cells(0, r), QStringLiteral("x%1").arg(r));
+            QCOMPARE(Form1->StringGrid3->Cells(0, r), QStringLiteral("b%1").arg(r));
+        }
+    }
+
+    void setsTheOrderOrRefusesIt_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("order");
+        QTest::newRow("5") << "5" << true << 5;
+        QTest::newRow("1") << "1" << true << 1;
+        QTest::newRow("blanks around") << " 4 " << true << 4;
+        QTest::newRow("the limit") << QString::number(kMaxDimension) << true << kMaxDimension;
+        QTest::newRow("letters") << "abc" << false << 3;
+        QTest::newRow("empty") << "" << false << 3;
+        QTest::newRow("fraction") << "2.5" << false << 3;
+        QTest::newRow("zero") << "0" << false << 3;
+        QTest::newRow("negative") << "-5" << false << 3;
+        QTest::newRow("beyond int") << "2147483648" << false << 3;
+        QTest::newRow("above the limit") << QString::number(kMaxDimension + 1) << false << 3;
+    }
+    void setsTheOrderOrRefusesIt() {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QFETCH(int, order);
+        Boxes boxes;
+        setOrder(Form1, text);
+        QCOMPARE(shapeOf(Form1), (Shape{order, order, order, 1, order, 1, order}));
+        QCOMPARE(boxes.errors.size(), accepted ? 0 : 1);
+        if (!accepted) QVERIFY(!boxes.errors[0].isEmpty());
+        if (text == QString::number(kMaxDimension + 1))
+            QVERIFY2(boxes.errors[0].contains(QString::number(kMaxDimension)),
+                     qPrintable(boxes.errors[0]));
+        // The button still works after a refusal.
+        setOrder(Form1, "2");
+        QCOMPARE(shapeOf(Form1), (Shape{2, 2, 2, 1, 2, 1, 2}));
+    }
+
+    void movesOnlyByALeftDragOnTheBackground_data() {
+        QTest::addColumn<QString>("pressed"); // the widget under the press; empty: the form
+        QTest::addColumn<QPoint>("where");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("left on the background")
+            << "" << QPoint(200, 50) << int(Qt::LeftButton) << true;
+        QTest::newRow("left below the grids")
+            << "" << QPoint(100, 292) << int(Qt::LeftButton) << true;
+        QTest::newRow("right on the background")
+            << "" << QPoint(200, 50) << int(Qt::RightButton) << false;
+        QTest::newRow("middle on the background")
+            << "" << QPoint(200, 50) << int(Qt::MiddleButton) << false;
+        QTest::newRow("left on a label")
+            << "Label1" << QPoint(30, 9) << int(Qt::LeftButton) << false;
+        QTest::newRow("left on the star")
+            << "Label4" << QPoint(6, 18) << int(Qt::LeftButton) << false;
+        QTest::newRow("left on a button")
+            << "Button1" << QPoint(10, 10) << int(Qt::LeftButton) << false;
+        QTest::newRow("left on A beyond its cells")
+            << "StringGrid1" << QPoint(200, 180) << int(Qt::LeftButton) << false;
+    }
+    void movesOnlyByALeftDragOnTheBackground() {
+        QFETCH(QString, pressed);
+        QFETCH(QPoint, where);
+        QFETCH(int, button);
+        QFETCH(bool, moves);
+        const auto b = Qt::MouseButton(button);
+        QWidget* target = pressed.isEmpty() ? Form1 : Form1->findChild<QWidget*>(pressed);
+        if (auto* grid = qobject_cast<TStringGrid*>(target)) target = grid->viewport();
+        QVERIFY(target);
+        // The press must land where the row says, not on some other control.
+        QCOMPARE(Form1->childAt(target->mapTo(Form1, where)), pressed.isEmpty() ? nullptr : target);
+
+        const QPoint start = Form1->pos();
+        const QPoint pressGlobal = target->mapToGlobal(where);
+        QTest::mousePress(target, b, {}, where);
+        const QPoint drag(37, -21);
+        QMouseEvent move(QEvent::MouseMove, target->mapFromGlobal(pressGlobal + drag),
+                         pressGlobal + drag, Qt::NoButton, b, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QTest::mouseRelease(target, b, {}, target->mapFromGlobal(pressGlobal + drag));
+        QCOMPARE(Form1->pos(), moves ? start + drag : start);
+
+        // After the release the window stays where it was left.
+        const QPoint left = Form1->pos();
+        QMouseEvent after(QEvent::MouseMove, QPointF(5, 5), Form1->mapToGlobal(QPoint(5, 5)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Form1, &after);
+        QCOMPARE(Form1->pos(), left);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::SetArguments(argc, argv);
+    Application->Initialize();
+    int failed = 0;
+    {
+        WindowTests window;
+        failed = QTest::qExec(&window, argc, argv);
+    }
+    Application->Finalize();
+    return failed;
+}
+
+#include "ui_tests.moc"
