@@ -82,12 +82,33 @@ bool same_differences(std::size_t n, const double* p, const double* q) {
     return true;
 }
 
+// The filter four pairs at a time: one vector of truncated differences per sample column.
+void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double* f0,
+                    const double* f1, const double* f2, const double* f3, unsigned char* keep) {
+    const __m256d g0 = _mm256_set1_pd(f0[k]), g1 = _mm256_set1_pd(f1[k]);
+    const __m256d g2 = _mm256_set1_pd(f2[k]), g3 = _mm256_set1_pd(f3[k]);
+    std::size_t r = r0;
+    for (; r + 4 <= r1; r += 4) {
+        const __m256d d0 = truncated_difference4(_mm256_loadu_pd(f0 + r), g0);
+        const __m256d e1 =
+            _mm256_cmp_pd(truncated_difference4(_mm256_loadu_pd(f1 + r), g1), d0, _CMP_EQ_OQ);
+        const __m256d e2 =
+            _mm256_cmp_pd(truncated_difference4(_mm256_loadu_pd(f2 + r), g2), d0, _CMP_EQ_OQ);
+        const __m256d e3 =
+            _mm256_cmp_pd(truncated_difference4(_mm256_loadu_pd(f3 + r), g3), d0, _CMP_EQ_OQ);
+        const int bits = _mm256_movemask_pd(_mm256_and_pd(_mm256_and_pd(e1, e2), e3));
+        for (int i = 0; i < 4; ++i)
+            keep[r - r0 + i] = (bits >> i) & 1;
+    }
+    if (r < r1) screen_filter(k, r, r1, f0, f1, f2, f3, keep + (r - r0));
+}
+
 } // namespace avx2
 
 const Kernels* avx2_fma_kernels() {
-    static const Kernels k{"avx2_fma_6x8",         avx2::gemm_6x8,      avx2::factor_columns,
-                           avx2::solve_unit_lower, avx2::update_vector, avx2::back_substitute,
-                           avx2::same_differences, avx2::screen_filter};
+    static const Kernels k{"avx2_fma_6x8",        avx2::gemm_6x8,         avx2::factor_columns,
+                           avx2::eliminate_rows,  avx2::solve_unit_lower, avx2::update_vector,
+                           avx2::back_substitute, avx2::same_differences, avx2::screen_filter4};
     return &k;
 }
 

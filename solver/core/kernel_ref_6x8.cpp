@@ -37,6 +37,7 @@ const Kernels& portable_kernels() {
     static const Kernels k{"portable_6x8",
                            portable::gemm_6x8,
                            portable::factor_columns,
+                           portable::eliminate_rows,
                            portable::solve_unit_lower,
                            portable::update_vector,
                            portable::back_substitute,

@@ -23,6 +23,13 @@ struct Kernels {
     bool (*factor_columns)(std::size_t n, double* a, std::size_t lda, std::size_t c0,
                            std::size_t c1, std::size_t* piv);
 
+    // One step of the same elimination on rows [i0, i1) only, against the pivot row's
+    // entries seg[0..c1-c0) (columns c0..c1-1). With `search`, also returns the best pivot
+    // candidate of column k+1 among these rows (best_v = 0 when none).
+    void (*eliminate_rows)(double* a, std::size_t lda, std::size_t i0, std::size_t i1,
+                           std::size_t k, std::size_t c0, std::size_t c1, const double* seg,
+                           bool search, double* best_v, std::size_t* best_r);
+
     // Rows [t0, t1) of x (row stride ldx, ncols wide) take the updates of rows [t0, t) through
     // the unit lower triangle l (row stride ldl, same row numbering), s increasing.
     void (*solve_unit_lower)(std::size_t t0, std::size_t t1, const double* l, std::size_t ldl,

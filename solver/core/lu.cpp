@@ -4,6 +4,9 @@
 #include "solver/core/pack.h"
 #include "solver/core/thread_pool.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -31,6 +34,8 @@ constexpr std::size_t round_up(std::size_t v, std::size_t m) {
 
 // Panel columns below this width are eliminated column by column.
 constexpr std::size_t kLeafWidth = 16;
+// A leaf is split over threads only when each gets at least this many rows.
+constexpr std::size_t kLeafRowsPerThread = 128;
 // Rows of the block row solved directly between two GEMM updates.
 constexpr std::size_t kTriangleRows = 4 * MR;
 // Columns of the trailing matrix per task in the block-row phase.
@@ -78,7 +83,7 @@ private:
     // Columns [c0, c1) over rows [c0, n): halves recursively, so most of the work is GEMM.
     bool factor_panel(std::size_t c0, std::size_t c1) {
         const std::size_t w = c1 - c0;
-        if (w <= kLeafWidth) return kern_.factor_columns(n_, a_, n_, c0, c1, piv_.data());
+        if (w <= kLeafWidth) return factor_leaf(c0, c1);
         const std::size_t h = c0 + round_up(w / 2, 4);
         if (!factor_panel(c0, h)) return false;
         apply_swaps(c0, h, h, c1);
@@ -99,6 +104,85 @@ private:
         if (!factor_panel(h, c1)) return false;
         apply_swaps(h, c1, c0, h);
         return true;
+    }
+
+    // Columns [c0, c1) one by one. Long panels are split by rows over a team that meets at a
+    // barrier once per column: each member eliminates its rows and offers its best pivot
+    // candidate, with a copy of that row; the candidates are then reduced in row order by
+    // every member alike, so all agree on the pivot (largest magnitude, lowest row on ties).
+    bool factor_leaf(std::size_t c0, std::size_t c1) {
+        const std::size_t rows = n_ - c0;
+        const unsigned team =
+            static_cast<unsigned>(std::min<std::size_t>(threads_, rows / kLeafRowsPerThread));
+        if (team < 2) return kern_.factor_columns(n_, a_, n_, c0, c1, piv_.data());
+
+        const std::size_t w = c1 - c0;
+        struct Offer {
+            double v;
+            std::size_t r;
+        };
+        // Double-buffered by step parity: one step's offers are read while the next are written.
+        std::vector<Offer> offers(2 * team);
+        std::vector<double> rows_buf(2 * (team + 1) * w);
+        auto slot = [&](unsigned parity, unsigned member) {
+            return rows_buf.data() + (parity * (team + 1) + member) * w;
+        };
+        // The slot after the members' holds row k itself, published by its owner.
+        auto own_row_slot = [&](unsigned parity) { return slot(parity, team); };
+        std::vector<std::size_t> bounds(team + 1);
+        for (unsigned t = 0; t <= team; ++t)
+            bounds[t] = c0 + rows * t / team;
+        SpinBarrier barrier(team);
+        std::atomic<bool> zero_pivot{false};
+
+        parallel_team(team, [&](std::size_t id) {
+            const unsigned me = static_cast<unsigned>(id);
+            const std::size_t lo = bounds[me], hi = bounds[me + 1];
+            auto publish = [&](unsigned parity, std::size_t k, double v, std::size_t r) {
+                offers[parity * team + me] = {v, r};
+                if (v > 0.0) std::copy(row(r) + c0, row(r) + c1, slot(parity, me));
+                if (k < n_ && k >= lo && k < hi)
+                    std::copy(row(k) + c0, row(k) + c1, own_row_slot(parity));
+            };
+            {
+                double best = 0.0;
+                std::size_t p = lo;
+                for (std::size_t r = lo; r < hi; ++r) {
+                    const double v = std::fabs(row(r)[c0]);
+                    if (v > 0.0 && v >= best) best = v, p = r;
+                }
+                publish(0, c0, best, p);
+            }
+            barrier.wait();
+            for (std::size_t k = c0; k < c1; ++k) {
+                const unsigned par = (k - c0) & 1;
+                std::size_t p = k;
+                double best = 0.0;
+                unsigned winner = team;
+                for (unsigned t = 0; t < team; ++t) {
+                    const Offer& o = offers[par * team + t];
+                    if (o.v > 0.0 && o.v >= best) best = o.v, p = o.r, winner = t;
+                }
+                const double* seg = winner == team ? own_row_slot(par) : slot(par, winner);
+                if (me == 0) piv_[k] = p;
+                if (k >= lo && k < hi) std::copy(seg, seg + w, row(k) + c0);
+                if (p != k && p >= lo && p < hi)
+                    std::copy(own_row_slot(par), own_row_slot(par) + w, row(p) + c0);
+                if (k + 1 >= n_) break;
+                if (seg[k - c0] == 0.0) {
+                    zero_pivot.store(true, std::memory_order_relaxed);
+                    break;
+                }
+                const std::size_t i0 = std::max(lo, k + 1);
+                double v = 0.0;
+                std::size_t r = i0;
+                if (i0 < hi)
+                    kern_.eliminate_rows(a_, n_, i0, hi, k, c0, c1, seg, k + 1 < c1, &v, &r);
+                publish(par ^ 1, k + 1, v, r);
+                barrier.wait();
+            }
+        });
+        return !zero_pivot.load();
     }
 
     // b is one more column: the panel's exchanges, then its triangle.

@@ -3,6 +3,8 @@
 #include "solver/core/thread_pool.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace solver::detail {
@@ -33,6 +35,15 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
                 const std::size_t r1 = n - r0 < kChunk ? n : r0 + kChunk;
                 kern.screen_filter(k, r0, r1, f0.data(), f1.data(), f2.data(), f3.data(), keep);
                 for (std::size_t r = r0; r < r1; ++r) {
+                    // Survivors are rare: skip eight at a time.
+                    if ((r - r0) % 8 == 0 && r + 8 <= r1) {
+                        std::uint64_t word;
+                        std::memcpy(&word, keep + (r - r0), 8);
+                        if (word == 0) {
+                            r += 7;
+                            continue;
+                        }
+                    }
                     if (keep[r - r0] && kern.same_differences(n, a + k * n, a + r * n)) {
                         found.store(true, std::memory_order_relaxed);
                         return;

@@ -56,6 +56,27 @@ inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
     return true;
 }
 
+inline void eliminate_rows(double* a, std::size_t lda, std::size_t i0, std::size_t i1,
+                           std::size_t k, std::size_t c0, std::size_t c1, const double* seg,
+                           bool search, double* best_v, std::size_t* best_r) {
+    const double pivot = seg[k - c0];
+    const double* rk = seg - c0;
+    double best = 0.0;
+    std::size_t p = i0;
+    for (std::size_t i = i0; i < i1; ++i) {
+        double* ri = a + i * lda;
+        const double m = ri[k] / pivot;
+        ri[k] = m;
+        for (std::size_t j = k + 1; j < c1; ++j) ri[j] = std::fma(-m, rk[j], ri[j]);
+        if (search) {
+            const double v = std::fabs(ri[k + 1]);
+            if (v > 0.0 && v >= best) best = v, p = i;
+        }
+    }
+    *best_v = best;
+    *best_r = p;
+}
+
 inline void solve_unit_lower(std::size_t t0, std::size_t t1, const double* l, std::size_t ldl,
                              double* x, std::size_t ldx, std::size_t ncols) {
     for (std::size_t t = t0 + 1; t < t1; ++t) {

@@ -97,6 +97,17 @@ Pool& pool() {
 
 } // namespace
 
+void SpinBarrier::wait() {
+    const unsigned phase = phase_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
+        arrived_.store(0, std::memory_order_relaxed);
+        phase_.store(phase + 1, std::memory_order_release);
+        return;
+    }
+    while (phase_.load(std::memory_order_acquire) == phase)
+        SOLVER_PAUSE();
+}
+
 unsigned hardware_threads() {
     const unsigned h = std::thread::hardware_concurrency();
     return h == 0 ? 1 : h;

@@ -2,6 +2,7 @@
 // A small persistent pool: the elimination runs a few hundred short parallel phases per solve,
 // too many to start threads for each.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 
@@ -13,5 +14,23 @@ unsigned hardware_threads();
 // and returns when all are done. Tasks are handed out in increasing order.
 void parallel_for(unsigned threads, std::size_t count,
                   const std::function<void(std::size_t)>& body);
+
+// Runs body(id) for id in [0, threads), each on its own thread at the same time, so the
+// bodies may wait for each other (see SpinBarrier). No parallel_for inside.
+inline void parallel_team(unsigned threads, const std::function<void(std::size_t)>& body) {
+    parallel_for(threads, threads, body);
+}
+
+// A barrier for a team that waits microseconds at a time: spins, never sleeps.
+class SpinBarrier {
+public:
+    explicit SpinBarrier(unsigned count) : count_(count) {}
+    void wait();
+
+private:
+    const unsigned count_;
+    std::atomic<unsigned> arrived_{0};
+    std::atomic<unsigned> phase_{0};
+};
 
 } // namespace solver::detail
