@@ -182,3 +182,11 @@ int TStringGrid::DefaultRowHeight() const {
 void TStringGrid::SetDefaultRowHeight(int px) {
     verticalHeader()->setDefaultSectionSize(px);
 }
+
+void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const bool tab = hint == QAbstractItemDelegate::EditNextItem ||
+                     hint == QAbstractItemDelegate::EditPreviousItem;
+    if (!tab || tabKeyNavigation()) return QTableView::closeEditor(editor, hint);
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+}

@@ -92,6 +92,11 @@ public:
 
     platform::CellModel& Model() { return *model_; }
 
+protected slots:
+    // Tab in a cell's editor keeps the text and moves on to the next control, as Tab does
+    // elsewhere in the grid, instead of opening the next cell.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 private:
     platform::CellModel* model_; // owned as a child
     QColor fixedColor_;

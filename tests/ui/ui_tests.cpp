@@ -183,6 +183,16 @@ private slots:
         Form1->StringGrid3->setCurrentIndex(at(Form1->StringGrid3, 0, 0));
         QTest::keyClick(Form1->StringGrid3, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Form1->Button3);
+
+        // So does Tab in a cell's editor, and the typed text is kept.
+        QTest::mouseClick(Form1->StringGrid1->viewport(), Qt::LeftButton, {},
+                          Form1->StringGrid1->visualRect(at(Form1->StringGrid1, 0, 0)).center());
+        QCOMPARE(QApplication::focusWidget(), Form1->StringGrid1);
+        QTest::keyClicks(Form1->StringGrid1, "5");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QCOMPARE(Form1->StringGrid1->Cells(0, 0), QStringLiteral("5"));
+        QCOMPARE(QApplication::focusWidget(), Form1->Button2);
     }
 
     void takesTypedCellsInAAndBButNotX_data() {
