@@ -58,12 +58,11 @@ void platform::SetArguments(int argc, char** argv) {
 
 TApplication::TApplication() = default;
 
-// The static object outlives Qt's own statics; Finalize is where Qt objects go.
+// This static object outlives Qt's own statics, so Qt objects that Finalize did not end are
+// left to the process's exit rather than destroyed after Qt has gone.
 TApplication::~TApplication() {
-    for (Owned& o : forms_)
-        o.forget();
-    [[maybe_unused]] QApplication* leaked = app_.release();
-    [[maybe_unused]] QTranslator* t = translator_.release();
+    [[maybe_unused]] QApplication* app = app_.release();
+    [[maybe_unused]] QTranslator* translator = translator_.release();
 }
 
 void TApplication::Initialize() {
@@ -104,6 +103,11 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ShowException(const Exception& e) {
+    // Before the application object exists (it failed to start) no box can be shown.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qCritical("%s", e.what());
+        return;
+    }
     platform::ShowModalBox(platform::BoxKind::Error, e.Message());
 }
 
