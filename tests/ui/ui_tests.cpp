@@ -97,6 +97,12 @@ private slots:
         const QRect screen = Form1->screen()->geometry();
         QCOMPARE(Form1->geometry().center(), screen.center());
         QVERIFY(Form1->windowIcon().availableSizes().contains(QSize(32, 32)));
+        // Sizes are logical pixels of a 96 dpi design: a denser screen gets more device pixels.
+        const qreal ratio = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                                ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                                : 1.0;
+        QCOMPARE(Form1->devicePixelRatio(), ratio);
+        QCOMPARE(Form1->grab().size(), (QSizeF(438, 302) * ratio).toSize());
         QCOMPARE(Form1->backgroundRole(), QPalette::Button);
     }
 
