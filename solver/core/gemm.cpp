@@ -34,6 +34,14 @@ void gemm_block(const Kernels& kern, std::size_t m, std::size_t ncols, const Pac
             const double* ap = op.ap + (i0 / MR) * op.ap_stride;
             const std::size_t rows = m - i0 < MR ? m - i0 : MR;
             double* ct = c + i0 * ldc + j0;
+            // The kernel starts by loading its C tile: fetch the next one meanwhile.
+            if (i0 + 2 * MR <= m) {
+                const double* next = ct + MR * ldc;
+                for (std::size_t r = 0; r < MR; ++r) {
+                    __builtin_prefetch(next + r * ldc, 1);
+                    __builtin_prefetch(next + r * ldc + NR - 1, 1);
+                }
+            }
             if (rows == MR && cols == NR)
                 kern.gemm(op.kc, ap, bp, ct, ldc);
             else

@@ -44,8 +44,11 @@ public:
         generation_.store(((g >> 16) + 1) << 16 | helpers, std::memory_order_release);
         generation_.notify_all();
         take_tasks();
-        while (pending_.load(std::memory_order_acquire) != 0)
+        for (unsigned spin = 0; spin < 4096 && pending_.load(std::memory_order_acquire) != 0;
+             ++spin)
             SOLVER_PAUSE();
+        for (unsigned left; (left = pending_.load(std::memory_order_acquire)) != 0;)
+            pending_.wait(left, std::memory_order_acquire);
         body_ = nullptr;
     }
 
@@ -63,7 +66,7 @@ private:
         for (;;) {
             // Phases follow each other closely: spin a little before sleeping.
             std::uint64_t g = generation_.load(std::memory_order_acquire);
-            for (int spin = 0; g == seen && spin < 20000; ++spin) {
+            for (int spin = 0; g == seen && spin < 4096; ++spin) {
                 SOLVER_PAUSE();
                 g = generation_.load(std::memory_order_acquire);
             }
@@ -75,7 +78,7 @@ private:
             if (stop_.load()) return;
             if (id < (g & 0xffff)) {
                 take_tasks();
-                pending_.fetch_sub(1, std::memory_order_release);
+                if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_all();
             }
         }
     }
@@ -102,10 +105,17 @@ void SpinBarrier::wait() {
     if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
         arrived_.store(0, std::memory_order_relaxed);
         phase_.store(phase + 1, std::memory_order_release);
+        phase_.notify_all();
         return;
     }
-    while (phase_.load(std::memory_order_acquire) == phase)
+    // A member that lost its core holds everyone up: after a short spin, sleep, leaving the
+    // cores to whoever needs them.
+    for (unsigned spin = 0; spin < 4096; ++spin) {
+        if (phase_.load(std::memory_order_acquire) != phase) return;
         SOLVER_PAUSE();
+    }
+    while (phase_.load(std::memory_order_acquire) == phase)
+        phase_.wait(phase, std::memory_order_acquire);
 }
 
 unsigned hardware_threads() {
