@@ -59,6 +59,14 @@ struct Boxes {
     ~Boxes() { platform::SetBoxHandler({}); }
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 long residentKb() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -254,8 +262,12 @@ private slots:
                 QCOMPARE(form->x.Cells(0, r),
                          finite ? FloatToStr(want.x[r]) : QStringLiteral("old"));
         }
-        const long grown = residentKb() - baseline;
-        QVERIFY2(grown < 8 * 1024, qPrintable(QString("grew by %1 kB").arg(grown)));
+        // Under AddressSanitizer the freed memory sits in quarantine, and LeakSanitizer checks
+        // instead.
+        if (!kSanitized) {
+            const long grown = residentKb() - baseline;
+            QVERIFY2(grown < 8 * 1024, qPrintable(QString("grew by %1 kB").arg(grown)));
+        }
     }
 
     void hugeOrderIsOutOfMemoryAndChangesNothing() {
