@@ -7,8 +7,48 @@
 inline double truncated_difference(double upper, double lower) {
     const double d = upper - lower;
     if (!(d == d)) return 0.0;
-    const double clamped = d < -2147483648.0 ? -2147483648.0 : (d > 2147483647.0 ? 2147483647.0 : d);
+    const double clamped =
+        d < -2147483648.0 ? -2147483648.0 : (d > 2147483647.0 ? 2147483647.0 : d);
     return std::trunc(clamped);
+}
+
+// Rows [i0, i1) of step k against pivot row rk (indexed by column), columns up to c1. With
+// `search`, tracks the pivot candidate of column k+1 in best/p (lowest row wins ties).
+inline void eliminate_range(double* a, std::size_t lda, std::size_t i0, std::size_t i1,
+                            std::size_t k, std::size_t c1, const double* rk, bool search,
+                            double& best, std::size_t& p) {
+    const double pivot = rk[k];
+    std::size_t i = i0;
+    // Four rows at a time, so that their divisions can share one vector instruction.
+    for (; i + 4 <= i1; i += 4) {
+        double* r[4] = {a + i * lda, a + (i + 1) * lda, a + (i + 2) * lda, a + (i + 3) * lda};
+        double m[4];
+        for (int t = 0; t < 4; ++t)
+            m[t] = r[t][k] / pivot;
+        for (int t = 0; t < 4; ++t) {
+            double* ri = r[t];
+            ri[k] = m[t];
+            for (std::size_t j = k + 1; j < c1; ++j)
+                ri[j] = std::fma(-m[t], rk[j], ri[j]);
+        }
+        if (search) {
+            for (int t = 0; t < 4; ++t) {
+                const double v = std::fabs(r[t][k + 1]);
+                if (v > 0.0 && v >= best) best = v, p = i + t;
+            }
+        }
+    }
+    for (; i < i1; ++i) {
+        double* ri = a + i * lda;
+        const double m = ri[k] / pivot;
+        ri[k] = m;
+        for (std::size_t j = k + 1; j < c1; ++j)
+            ri[j] = std::fma(-m, rk[j], ri[j]);
+        if (search) {
+            const double v = std::fabs(ri[k + 1]);
+            if (v > 0.0 && v >= best) best = v, p = i;
+        }
+    }
 }
 
 inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_t c0,
@@ -38,19 +78,9 @@ inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
         const double pivot = rk[k];
         if (pivot == 0.0) return false;
         // The update of column k+1 doubles as the pivot search for the next step.
-        std::size_t next_p = k + 1;
         double next_best = 0.0;
-        const bool search = k + 1 < c1;
-        for (std::size_t i = k + 1; i < n; ++i) {
-            double* ri = a + i * lda;
-            const double m = ri[k] / pivot;
-            ri[k] = m;
-            for (std::size_t j = k + 1; j < c1; ++j) ri[j] = std::fma(-m, rk[j], ri[j]);
-            if (search) {
-                const double v = std::fabs(ri[k + 1]);
-                if (better(v, next_best)) next_best = v, next_p = i;
-            }
-        }
+        std::size_t next_p = k + 1;
+        eliminate_range(a, lda, k + 1, n, k, c1, rk, k + 1 < c1, next_best, next_p);
         p = next_p;
     }
     return true;
@@ -59,20 +89,9 @@ inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
 inline void eliminate_rows(double* a, std::size_t lda, std::size_t i0, std::size_t i1,
                            std::size_t k, std::size_t c0, std::size_t c1, const double* seg,
                            bool search, double* best_v, std::size_t* best_r) {
-    const double pivot = seg[k - c0];
-    const double* rk = seg - c0;
     double best = 0.0;
     std::size_t p = i0;
-    for (std::size_t i = i0; i < i1; ++i) {
-        double* ri = a + i * lda;
-        const double m = ri[k] / pivot;
-        ri[k] = m;
-        for (std::size_t j = k + 1; j < c1; ++j) ri[j] = std::fma(-m, rk[j], ri[j]);
-        if (search) {
-            const double v = std::fabs(ri[k + 1]);
-            if (v > 0.0 && v >= best) best = v, p = i;
-        }
-    }
+    eliminate_range(a, lda, i0, i1, k, c1, seg - c0, search, best, p);
     *best_v = best;
     *best_r = p;
 }
@@ -84,7 +103,8 @@ inline void solve_unit_lower(std::size_t t0, std::size_t t1, const double* l, st
         for (std::size_t s = t0; s < t; ++s) {
             const double m = l[t * ldl + s];
             const double* xs = x + s * ldx;
-            for (std::size_t j = 0; j < ncols; ++j) xt[j] = std::fma(-m, xs[j], xt[j]);
+            for (std::size_t j = 0; j < ncols; ++j)
+                xt[j] = std::fma(-m, xs[j], xt[j]);
         }
     }
 }
@@ -110,7 +130,8 @@ inline void update_vector(std::size_t m, std::size_t kc, const double* l, std::s
     for (; i < m; ++i) {
         const double* li = l + i * ldl;
         double yi = y[i];
-        for (std::size_t s = 0; s < kc; ++s) yi = std::fma(-li[s], v[s], yi);
+        for (std::size_t s = 0; s < kc; ++s)
+            yi = std::fma(-li[s], v[s], yi);
         y[i] = yi;
     }
 }
@@ -119,7 +140,8 @@ inline void back_substitute(std::size_t n, const double* a, const double* b, dou
     for (std::size_t k = n; k-- > 0;) {
         const double* rk = a + k * n;
         double s = 0.0;
-        for (std::size_t j = k + 1; j < n; ++j) s = std::fma(rk[j], x[j], s);
+        for (std::size_t j = k + 1; j < n; ++j)
+            s = std::fma(rk[j], x[j], s);
         x[k] = (b[k] - s) / rk[k];
     }
 }
