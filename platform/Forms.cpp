@@ -29,15 +29,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override {
         try {
             return QApplication::notify(receiver, event);
-        } catch (const Exception& e) {
-            Application->ShowException(e);
-        } catch (const std::bad_alloc&) {
-            Application->ShowException(
-                EOutOfMemory(QStringLiteral("Недостаточно памяти для выполнения операции.")));
-        } catch (const std::exception& e) {
-            Application->ShowException(Exception(QString::fromUtf8(e.what())));
         } catch (...) {
-            Application->ShowException(Exception(QString()));
+            Application->HandleException();
         }
         // The event reached its handler; nothing else is to make of it after the failure.
         return true;
@@ -111,6 +104,20 @@ void TApplication::ShowException(const Exception& e) {
     platform::ShowModalBox(platform::BoxKind::Error, e.Message());
 }
 
+void TApplication::HandleException() {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        ShowException(e);
+    } catch (const std::bad_alloc&) {
+        ShowException(EOutOfMemory(QStringLiteral("Недостаточно памяти для выполнения операции.")));
+    } catch (const std::exception& e) {
+        ShowException(Exception(QString::fromUtf8(e.what())));
+    } catch (...) {
+        ShowException(Exception(QString()));
+    }
+}
+
 void TApplication::Finalize() {
     std::vector<Owned> forms = std::move(forms_);
     forms_.clear();
@@ -162,7 +169,11 @@ void TForm::StartMove() {
 void TForm::mousePressEvent(QMouseEvent* event) {
     pressGlobal_ = event->globalPosition().toPoint();
     event->accept();
-    emit MouseDown(event->button());
+    try {
+        emit MouseDown(event->button());
+    } catch (...) {
+        Application->HandleException();
+    }
 }
 
 void TForm::mouseMoveEvent(QMouseEvent* event) {

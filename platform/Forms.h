@@ -94,6 +94,8 @@ public:
     void Terminate();
     // The standard error box.
     void ShowException(const Exception& e);
+    // Shows the exception in flight in the standard error box; call it from a catch block.
+    void HandleException();
     TForm* MainForm() const { return mainForm_; }
 
     // Destroys the forms, then the Qt application object. The end of the program.

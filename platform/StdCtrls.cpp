@@ -1,8 +1,19 @@
 #include "platform/StdCtrls.h"
 
+#include "platform/Forms.h"
 #include "platform/Graphics.h"
 
 #include <QMouseEvent>
+
+TButton::TButton(QWidget* parent) : QPushButton(parent) {
+    connect(this, &QPushButton::clicked, this, [this] {
+        try {
+            emit OnClick();
+        } catch (...) {
+            Application->HandleException();
+        }
+    });
+}
 
 void TLabel::SetFontName(const QString& name) {
     platform::SetFontName(this, name);

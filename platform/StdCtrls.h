@@ -19,9 +19,14 @@ class TButton : public QPushButton {
     Q_OBJECT
 
 public:
-    explicit TButton(QWidget* parent = nullptr) : QPushButton(parent) {}
+    explicit TButton(QWidget* parent = nullptr);
     QString Caption() const { return text(); }
     void SetCaption(const QString& c) { setText(c); }
+
+signals:
+    // The button was clicked. Whatever its handler throws stops here and goes to the standard
+    // error box: unwinding on through Qt's own frames would skip their clean-up.
+    void OnClick();
 };
 
 class TLabel : public QLabel {

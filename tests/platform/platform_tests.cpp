@@ -11,6 +11,14 @@
 
 #include <malloc.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZED
+#endif
+#endif
+
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -225,6 +233,9 @@ private slots:
 
     // Four million cells of a typical solution text must fit in 64 bytes a cell.
     void storesCellsCompactly() {
+#ifdef ADDRESS_SANITIZED
+        QSKIP("The sanitizer's allocator keeps no malloc statistics.");
+#endif
         constexpr int n = 2000;
         const std::size_t before = mallinfo2().uordblks;
         {
