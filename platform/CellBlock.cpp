@@ -11,8 +11,9 @@ bool isBlank(QChar c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-std::vector<QString> splitLine(QStringView line, Split split) {
+std::vector<QString> splitLine(QStringView line, Split split, std::size_t maxCols) {
     std::vector<QString> cells;
+    if (maxCols == 0) return cells;
     const QChar sep = split == Split::Tab ? QChar('\t') : QChar(';');
     if (line.trimmed().isEmpty() && (split == Split::Blanks || !line.contains(sep))) return cells;
     if (split == Split::Blanks) {
@@ -24,6 +25,7 @@ std::vector<QString> splitLine(QStringView line, Split split) {
             while (i < line.size() && !isBlank(line[i]))
                 ++i;
             if (i > start) cells.push_back(line.mid(start, i - start).toString());
+            if (cells.size() == maxCols) break;
         }
         return cells;
     }
@@ -31,6 +33,7 @@ std::vector<QString> splitLine(QStringView line, Split split) {
     for (qsizetype i = 0; i <= line.size(); ++i) {
         if (i == line.size() || line[i] == sep) {
             cells.push_back(line.mid(start, i - start).trimmed().toString());
+            if (cells.size() == maxCols) break;
             start = i + 1;
         }
     }
@@ -39,18 +42,18 @@ std::vector<QString> splitLine(QStringView line, Split split) {
 
 } // namespace
 
-CellRows ParseCellBlock(const QString& text) {
+CellRows ParseCellBlock(const QString& text, std::size_t maxRows, std::size_t maxCols) {
     const Split split = text.contains('\t')  ? Split::Tab
                         : text.contains(';') ? Split::Semicolon
                                              : Split::Blanks;
     CellRows rows;
     const QStringView all(text);
     qsizetype start = 0;
-    while (start < all.size()) {
+    while (start < all.size() && rows.size() < maxRows) {
         qsizetype end = start;
         while (end < all.size() && all[end] != '\n' && all[end] != '\r')
             ++end;
-        rows.push_back(splitLine(all.mid(start, end - start), split));
+        rows.push_back(splitLine(all.mid(start, end - start), split, maxCols));
         if (end < all.size() && all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n')
             ++end;
         start = end + 1;

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -14,7 +15,10 @@ using CellRows = std::vector<std::vector<QString>>;
 // cells are split by tabs when there is a tab anywhere, else by semicolons when there is one,
 // else by runs of blanks (leading and trailing blanks of a line do not make cells). A line
 // of blanks only is a row without cells.
-CellRows ParseCellBlock(const QString& text);
+// Only the first maxRows rows and maxCols cells of each row are kept, so a block far larger
+// than a grid costs no more than the part that fits.
+CellRows ParseCellBlock(const QString& text, std::size_t maxRows = SIZE_MAX,
+                        std::size_t maxCols = SIZE_MAX);
 
 // Rows of tab-separated texts, each row ended by a line break.
 QString FormatCellBlock(const CellRows& rows);

@@ -40,6 +40,13 @@ TEST(CellBlock, ParsesWhatSpreadsheetsAndEditorsGive) {
             << c.text;
 }
 
+TEST(CellBlock, KeepsOnlyWhatFits) {
+    const QString text = "1\t2\t3\n4\t5\t6\n7\t8\t9\n";
+    EXPECT_EQ(show(platform::ParseCellBlock(text, 2, 2)), "[<1><2>][<4><5>]");
+    EXPECT_EQ(show(platform::ParseCellBlock("1 2 3\n4 5 6", 5, 1)), "[<1>][<4>]");
+    EXPECT_EQ(show(platform::ParseCellBlock(text, 0, 3)), "");
+}
+
 TEST(CellBlock, FormatReadsBack) {
     const CellRows rows = {{"1", "-2,5", ""}, {"1/3", "x y", "7"}};
     EXPECT_EQ(platform::FormatCellBlock(rows), "1\t-2,5\t\n1/3\tx y\t7\n");
