@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <immintrin.h>
+#include <vector>
 
 namespace solver::detail {
 namespace avx2 {

@@ -1,6 +1,6 @@
 // The loops shared by every kernel variant, included once per instruction set inside its own
 // namespace: the compiler vectorises them for that set, the operations stay the same.
-// Needs <cmath> and <cstddef>, and solver/core/kernels.h, before inclusion.
+// Needs <cmath>, <cstddef> and <vector>, and solver/core/kernels.h, before inclusion.
 
 // The screen's truncated difference as an exact integer-valued double, saturated to int32;
 // NaN counts as 0.
@@ -53,37 +53,57 @@ inline void eliminate_range(double* a, std::size_t lda, std::size_t i0, std::siz
 
 inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_t c0,
                            std::size_t c1, std::size_t* piv) {
-    // Pivot of column k: the largest magnitude, the lowest row among equals, row k when all are
-    // zero (NaN never wins). Scanning down, so "lowest row wins" is ">=" on nonzero values.
-    auto better = [](double v, double best) { return v > 0.0 && v >= best; };
-
-    std::size_t p = c0;
-    double best = 0.0;
-    for (std::size_t r = c0; r < n; ++r) {
-        const double v = std::fabs(a[r * lda + c0]);
-        if (better(v, best)) best = v, p = r;
+    // Works on a column-major copy: every step then streams through contiguous columns, and
+    // the divisions and updates run down a column in vector registers.
+    const std::size_t w = c1 - c0, m = n - c0;
+    thread_local std::vector<double> buffer;
+    if (buffer.size() < w * m) buffer.resize(w * m);
+    double* col = buffer.data();
+    for (std::size_t i = 0; i < m; ++i) {
+        const double* src = a + (c0 + i) * lda + c0;
+        for (std::size_t j = 0; j < w; ++j)
+            col[j * m + i] = src[j];
     }
-    for (std::size_t k = c0; k < c1; ++k) {
-        piv[k] = p;
-        double* rk = a + k * lda;
+    bool ok = true;
+    for (std::size_t k = 0; k < w; ++k) {
+        double* ck = col + k * m;
+        // Pivot: the largest magnitude, the lowest row among equals, row k when all are zero
+        // (NaN never wins). Scanning down, "lowest row wins" is ">=" on nonzero values.
+        std::size_t p = k;
+        double best = 0.0;
+        for (std::size_t r = k; r < m; ++r) {
+            const double v = std::fabs(ck[r]);
+            if (v > 0.0 && v >= best) best = v, p = r;
+        }
+        piv[c0 + k] = c0 + p;
         if (p != k) {
-            double* rp = a + p * lda;
-            for (std::size_t j = c0; j < c1; ++j) {
-                const double t = rk[j];
-                rk[j] = rp[j];
-                rp[j] = t;
+            for (std::size_t j = 0; j < w; ++j) {
+                const double t = col[j * m + k];
+                col[j * m + k] = col[j * m + p];
+                col[j * m + p] = t;
             }
         }
-        if (k + 1 >= n) break;
-        const double pivot = rk[k];
-        if (pivot == 0.0) return false;
-        // The update of column k+1 doubles as the pivot search for the next step.
-        double next_best = 0.0;
-        std::size_t next_p = k + 1;
-        eliminate_range(a, lda, k + 1, n, k, c1, rk, k + 1 < c1, next_best, next_p);
-        p = next_p;
+        if (c0 + k + 1 >= n) break;
+        const double pivot = ck[k];
+        if (pivot == 0.0) {
+            ok = false;
+            break;
+        }
+        for (std::size_t i = k + 1; i < m; ++i)
+            ck[i] = ck[i] / pivot;
+        for (std::size_t j = k + 1; j < w; ++j) {
+            double* cj = col + j * m;
+            const double u = cj[k];
+            for (std::size_t i = k + 1; i < m; ++i)
+                cj[i] = std::fma(-ck[i], u, cj[i]);
+        }
     }
-    return true;
+    for (std::size_t i = 0; i < m; ++i) {
+        double* dst = a + (c0 + i) * lda + c0;
+        for (std::size_t j = 0; j < w; ++j)
+            dst[j] = col[j * m + i];
+    }
+    return ok;
 }
 
 inline void eliminate_rows(double* a, std::size_t lda, std::size_t i0, std::size_t i1,
