@@ -18,4 +18,23 @@ void ShowModalBox(BoxKind kind, const QString& text);
 using BoxHandler = std::function<void(BoxKind, const QString&)>;
 void SetBoxHandler(BoxHandler handler);
 
+// What a long piece of work reports of itself.
+struct ProgressState {
+    QString phase;   // what it is doing, for the user
+    int percent = 0; // of the whole work
+};
+
+// Runs `work` on another thread. While it runs, the program's windows keep painting but take
+// no input; when it lasts longer than half a second, a small modal window shows the phase and
+// the percentage, with a Cancel button that calls `cancel` (work should then end soon).
+// Returns when the work has ended; false when the user cancelled it. An exception that
+// escapes `work` is thrown again here.
+bool RunWithProgress(const std::function<void()>& work, const std::function<ProgressState()>& poll,
+                     const std::function<void()>& cancel);
+
+// Test seam: while a handler is set, no window is shown; the handler sees each state polled
+// and returns false to cancel.
+using ProgressHandler = std::function<bool(const ProgressState&)>;
+void SetProgressHandler(ProgressHandler handler);
+
 } // namespace platform

@@ -4,10 +4,12 @@
 #include "platform/Grids.h"
 #include "platform/SysUtils.h"
 #include "solver/linear_system.h"
+#include "solver/progress.h"
 
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -23,6 +25,9 @@ namespace {
 constexpr std::size_t kParallelCells = 1 << 16;
 // Systems from this order on take long enough to deserve a busy cursor.
 constexpr int kBusyOrder = 300;
+// From this order on the solve runs beside the event loop, with a progress window when it
+// lasts; below it, a solve is over long before the window could show.
+constexpr int kProgressOrder = 500;
 
 class BusyCursor {
 public:
@@ -115,6 +120,21 @@ QString residualCheck(const TStringGrid& gridA, const TStringGrid& gridB, std::s
         .arg(shortNumber(worst), shortNumber(scale > 0 ? worst / scale : 0));
 }
 
+platform::ProgressState progressState(const Progress& progress) {
+    // Share of the whole run that each phase takes, roughly, for a large system.
+    struct Step {
+        const char16_t* text;
+        int from, to;
+    };
+    static constexpr Step steps[] = {{u"Чтение таблиц…", 0, 20},
+                                     {u"Проверка строк…", 20, 25},
+                                     {u"Исключение…", 25, 95},
+                                     {u"Запись ответа…", 95, 100}};
+    const Step& step = steps[static_cast<int>(progress.CurrentPhase())];
+    return {QString::fromUtf16(step.text),
+            step.from + static_cast<int>((step.to - step.from) * progress.Fraction())};
+}
+
 } // namespace
 
 void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, TStringGrid& gridX) {
@@ -127,17 +147,51 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
             QStringLiteral("Недостаточно памяти, чтобы решить систему порядка %1.").arg(order));
 
     BusyCursor busy(order >= kBusyOrder);
-    const auto storage = allocate(cells, n);
-    double* a = storage.get();
-    double* b = a + n * n;
-    double* x = b + n;
+    Progress progress;
+    std::unique_ptr<double[]> storage;
+    Outcome outcome = Outcome::Solved;
+    bool finite = false;
+    std::vector<QString> texts;
+    QString check;
 
-    forRows(n, n + 1, [&](std::size_t first, std::size_t last) {
-        for (std::size_t r = first; r < last; ++r)
-            readRow(gridA, gridB, n, r, a + r * n, b[r]);
-    });
+    // Everything but touching the window; on another thread for a large system.
+    const auto work = [&] {
+        storage = allocate(cells, n);
+        double* a = storage.get();
+        double* b = a + n * n;
+        double* x = b + n;
 
-    switch (solve(n, a, b, x)) {
+        std::atomic<std::size_t> rowsRead{0};
+        forRows(n, n + 1, [&](std::size_t first, std::size_t last) {
+            for (std::size_t r = first; r < last && !progress.Cancelled(); ++r) {
+                readRow(gridA, gridB, n, r, a + r * n, b[r]);
+                const std::size_t done = rowsRead.fetch_add(1, std::memory_order_relaxed) + 1;
+                if (done % 64 == 0) progress.Report(Phase::Reading, double(done) / double(n));
+            }
+        });
+        if (progress.Cancelled()) return;
+
+        progress.Report(Phase::Checking, 0);
+        outcome = solve(n, a, b, x);
+        if (progress.Cancelled() || outcome != Outcome::Solved) return;
+
+        finite = std::all_of(x, x + n, [](double v) { return std::isfinite(v); });
+        if (!finite) return;
+        progress.Report(Phase::Writing, 0);
+        texts.resize(n);
+        for (std::size_t r = 0; r < n; ++r)
+            texts[r] = FloatToStr(x[r]);
+        check = residualCheck(gridA, gridB, n, x);
+    };
+
+    if (order >= kProgressOrder) {
+        const auto poll = [&progress] { return progressState(progress); };
+        if (!platform::RunWithProgress(work, poll, [&progress] { progress.Cancel(); })) return;
+    } else {
+        work();
+    }
+
+    switch (outcome) {
     case Outcome::LinearDependence:
         ShowMessage(QStringLiteral("Линейная зависимость, поэтому решать не хочу."));
         return;
@@ -150,21 +204,15 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
 
     // The last pivot is never tested before the division; an infinite or undefined answer
     // is reported rather than written into the grid.
-    if (!std::all_of(x, x + n, [](double v) { return std::isfinite(v); })) {
-        if (a[n * n - 1] == 0)
+    if (!finite) {
+        if (storage[n * n - 1] == 0)
             throw EZeroDivide(QStringLiteral(
                 "Деление на ноль: после исключения последний элемент главной диагонали равен 0."));
         throw EOverflow(
             QStringLiteral("Переполнение: решение не помещается в числа с плавающей точкой."));
     }
 
-    std::vector<QString> texts(n);
-    forRows(n, 1, [&](std::size_t first, std::size_t last) {
-        for (std::size_t r = first; r < last; ++r)
-            texts[r] = FloatToStr(x[r]);
-    });
     gridX.SetColumnTexts(0, texts);
-    const QString check = residualCheck(gridA, gridB, n, x);
     gridX.setToolTip(check);
     gridX.setAccessibleDescription(check);
 }

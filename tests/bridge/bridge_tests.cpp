@@ -90,6 +90,25 @@ Q_DECLARE_METATYPE(Column)
 class BridgeTests : public QObject {
     Q_OBJECT
 
+    // Fills a random n×n system that passes the row check; returns the core's answer to it.
+    std::vector<double> fillRandom(int n, unsigned seed) {
+        form->shape(n);
+        std::mt19937_64 rng(seed);
+        std::uniform_real_distribution<double> u(-1000, 1000);
+        std::vector<double> a(n * n), b(n), x(n);
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c) {
+                a[r * n + c] = u(rng);
+                form->a.SetCells(c, r, FloatToStr(a[r * n + c]));
+            }
+            b[r] = u(rng);
+            form->b.SetCells(0, r, FloatToStr(b[r]));
+        }
+        if (solver::solve(n, a.data(), b.data(), x.data(), 1) != solver::Outcome::Solved)
+            qFatal("the random system does not solve");
+        return x;
+    }
+
 private slots:
     void init() {
         form = new TestForm;
@@ -197,26 +216,89 @@ private slots:
     // A large system read on several threads gives the same bits as the core on the same numbers.
     void largeSystemMatchesTheCore() {
         const int n = 300;
-        form->shape(n);
         FormatSettings.DecimalSeparator = ',';
-        std::mt19937_64 rng(7);
-        std::uniform_real_distribution<double> u(-1000, 1000);
-        std::vector<double> a(n * n), b(n), x(n);
-        for (int r = 0; r < n; ++r) {
-            for (int c = 0; c < n; ++c) {
-                a[r * n + c] = u(rng);
-                form->a.SetCells(c, r, FloatToStr(a[r * n + c]));
-            }
-            b[r] = u(rng);
-            form->b.SetCells(0, r, FloatToStr(b[r]));
-        }
-        QCOMPARE(solver::solve(n, a.data(), b.data(), x.data(), 1), solver::Outcome::Solved);
+        const std::vector<double> x = fillRandom(n, 7);
         Dimension = n;
         Boxes boxes;
         SolveSystem();
         QVERIFY(boxes.texts.isEmpty());
         for (int r = 0; r < n; ++r)
             QCOMPARE(form->x.Cells(0, r), FloatToStr(x[r]));
+        // A well-conditioned random system: the relative check is near the rounding unit.
+        const QString check = form->x.toolTip();
+        QCOMPARE(form->x.accessibleDescription(), check);
+        const double relative = StrToFloatDef(check.section(' ', -1), -1);
+        QVERIFY2(relative >= 0 && relative < 1e-12, qPrintable(check));
+    }
+
+    // The check speaks of the answer shown: an exact answer has no residual.
+    void checkOfTheAnswer() {
+        form->fill({{"2", "0"}, {"0", "4"}}, {"2", "8"});
+        Dimension = 2;
+        Boxes boxes;
+        SolveSystem();
+        QVERIFY(form->x.toolTip().startsWith(
+            QStringLiteral("Проверка: наибольшая |A·X − B| = 0, относительно")));
+        QVERIFY(form->x.toolTip().endsWith(": 0"));
+    }
+
+    // A large system runs beside the event loop: the progress it reports only goes forward,
+    // and the answer is the same with the real progress window and with the seam.
+    void largeSolveReportsProgress() {
+        const int n = 600;
+        const std::vector<double> x = fillRandom(n, 11);
+        QStringList phases;
+        int last = -1;
+        bool backwards = false;
+        platform::SetProgressHandler([&](const platform::ProgressState& state) {
+            if (phases.isEmpty() || phases.back() != state.phase) phases << state.phase;
+            backwards = backwards || state.percent < last;
+            last = state.percent;
+            return true;
+        });
+        Dimension = n;
+        Boxes boxes;
+        SolveSystem();
+        platform::SetProgressHandler({});
+        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(!phases.isEmpty());
+        QVERIFY(!backwards);
+        const QStringList known = {"Чтение таблиц…", "Проверка строк…", "Исключение…",
+                                   "Запись ответа…"};
+        for (const QString& phase : phases)
+            QVERIFY2(known.contains(phase), qPrintable(phase));
+        for (int r = 0; r < n; ++r)
+            QCOMPARE(form->x.Cells(0, r), FloatToStr(x[r]));
+
+        for (int r = 0; r < n; ++r)
+            form->x.SetCells(0, r, "");
+        SolveSystem(); // the real window path, offscreen
+        QVERIFY(boxes.texts.isEmpty());
+        for (int r = 0; r < n; ++r)
+            QCOMPARE(form->x.Cells(0, r), FloatToStr(x[r]));
+    }
+
+    // Cancel leaves every grid as it was and shows nothing.
+    void cancelledSolveChangesNothing() {
+        const int n = 600;
+        fillRandom(n, 12);
+        for (int r = 0; r < n; ++r)
+            form->x.SetCells(0, r, "old");
+        const QStringList aBefore = form->allA(), bBefore = form->column(form->b);
+        int polls = 0;
+        platform::SetProgressHandler([&](const platform::ProgressState&) {
+            ++polls;
+            return false;
+        });
+        Dimension = n;
+        Boxes boxes;
+        SolveSystem();
+        platform::SetProgressHandler({});
+        QCOMPARE(polls, 1);
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(form->column(form->x), QStringList(n, "old"));
+        QCOMPARE(form->allA(), aBefore);
+        QCOMPARE(form->column(form->b), bBefore);
     }
 
     // Many small solves in one process: each answer is the literal elimination's, and the
