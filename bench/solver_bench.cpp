@@ -145,6 +145,8 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
     openblas_set_num_threads(static_cast<int>(threads));
     Eigen::setNbThreads(static_cast<int>(threads));
     const solver::detail::Kernels& kern = solver::detail::active_kernels();
+    // "All threads" is asked of the core the way a caller would: 0, letting it pick.
+    const unsigned ours_threads = threads == solver::detail::hardware_threads() ? 0 : threads;
 
     std::vector<double> wa(n * n), wb(n), x_ours(n), x_blas(n), x_eigen(n);
     std::vector<int> ipiv(n);
@@ -153,7 +155,8 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
     for (int rep = 0; rep < repeats; ++rep) {
         wa = a, wb = b;
         auto t0 = Clock::now();
-        const solver::Outcome out = solver::solve(n, wa.data(), wb.data(), x_ours.data(), threads);
+        const solver::Outcome out =
+            solver::solve(n, wa.data(), wb.data(), x_ours.data(), ours_threads);
         t_ours.push_back(seconds_since(t0));
         ok = ok && out == solver::Outcome::Solved;
 
@@ -207,7 +210,7 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
            2.0 * n * n * n / median(t_gemm) * 1e-9,
            -1,
            -1};
-    peak_memory(n, threads, row.peak_kib, row.extra_kib);
+    peak_memory(n, ours_threads, row.peak_kib, row.extra_kib);
     return ok;
 }
 

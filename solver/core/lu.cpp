@@ -36,6 +36,8 @@ constexpr std::size_t round_up(std::size_t v, std::size_t m) {
 constexpr std::size_t kLeafWidth = 16;
 // A leaf is split over threads only when each gets at least this many rows.
 constexpr std::size_t kLeafRowsPerThread = 128;
+// Larger teams gain little and wait longer whenever one member loses its core.
+constexpr std::size_t kLeafTeamMax = 8;
 // Rows of the block row solved directly between two GEMM updates.
 constexpr std::size_t kTriangleRows = 4 * MR;
 // Columns of the trailing matrix per task in the block-row phase.
@@ -112,8 +114,8 @@ private:
     // every member alike, so all agree on the pivot (largest magnitude, lowest row on ties).
     bool factor_leaf(std::size_t c0, std::size_t c1) {
         const std::size_t rows = n_ - c0;
-        const unsigned team =
-            static_cast<unsigned>(std::min<std::size_t>(threads_, rows / kLeafRowsPerThread));
+        const unsigned team = static_cast<unsigned>(
+            std::min<std::size_t>({threads_, rows / kLeafRowsPerThread, kLeafTeamMax}));
         if (team < 2) return kern_.factor_columns(n_, a_, n_, c0, c1, piv_.data());
 
         const std::size_t w = c1 - c0;
