@@ -254,9 +254,10 @@ System cancelling_column(std::size_t n, std::mt19937_64& rng) {
     return s;
 }
 
-// Row r is c-wise (integer offset 2r + increasing fraction), so every pair has the same
-// truncated difference in every column but the last, where the fractions decrease.
-System passes_at_last_column(std::size_t n, std::mt19937_64& rng) {
+// Row r is (integer offset 2r + a fraction increasing with r) in every column, so every pair
+// has the same truncated difference everywhere, except in column `odd` where the fractions
+// decrease with r: there, and only there, every pair passes.
+System passes_only_at(std::size_t n, std::mt19937_64& rng, std::size_t odd) {
     std::uniform_int_distribution<int> base(-100, 100);
     std::uniform_real_distribution<double> frac(0.0, 0.4);
     System s{std::vector<double>(n * n), std::vector<double>(n)};
@@ -267,13 +268,23 @@ System passes_at_last_column(std::size_t n, std::mt19937_64& rng) {
         std::sort(f.begin(), f.end());
         const double v0 = base(rng);
         for (std::size_t r = 0; r < n; ++r) {
-            const double fr = (c + 1 == n) ? 0.45 - f[r] : f[r];
+            const double fr = c == odd ? 0.45 - f[r] : f[r];
             s.a[r * n + c] = v0 + 2.0 * r + fr;
         }
     }
     for (double& v : s.b)
         v = frac(rng);
     return s;
+}
+
+System passes_at_last_column(std::size_t n, std::mt19937_64& rng) {
+    return passes_only_at(n, rng, n - 1);
+}
+
+// A column the screen's cheap filter does not sample, at varying vector lanes.
+System passes_at_inner_column(std::size_t n, std::mt19937_64& rng) {
+    const std::size_t odd = n < 5 ? n - 1 : 2 + (3 * n / 4) % (n - 3);
+    return passes_only_at(n, rng, odd == n / 2 ? odd + 1 : odd);
 }
 
 // Row n-1 repeats row 0: the screen's last pair to look at by the natural order.
@@ -301,6 +312,7 @@ const Family kFamilies[] = {
     {"near_overflow", near_overflow},
     {"with_subnormals", with_subnormals},
     {"passes_at_last_column", passes_at_last_column},
+    {"passes_at_inner_column", passes_at_inner_column},
     {"late_duplicate", late_duplicate},
 };
 
@@ -354,6 +366,7 @@ TEST(Families, ProduceTheirIntendedOutcomes) {
         {zero_column, 50, Outcome::ZeroPivot},
         {cancelling_column, 50, Outcome::ZeroPivot},
         {passes_at_last_column, 50, Outcome::Solved},
+        {passes_at_inner_column, 50, Outcome::Solved},
         {late_duplicate, 50, Outcome::LinearDependence},
     };
     for (const Want& w : wants) {
