@@ -2,6 +2,7 @@
 // random systems, alternating the three within one run, and reports medians.
 //
 //   solver_bench [--n 500,1000,2000,4000] [--all-threads-n 8000] [--threads 1,0] [--repeats 5]
+//                [--cooldown-ms 150]
 //   solver_bench --quick      tiny sizes, one repeat: checks that everything runs and agrees
 
 #include "solver/core/kernels.h"
@@ -68,6 +69,23 @@ void random_system(std::size_t n, std::vector<double>& a, std::vector<double>& b
         v = u(rng);
 }
 
+// Rows that agree in every truncated difference except at one inner column, where every pair
+// differs: the screen has to look past its first guesses for every pair.
+void adversarial_screen_matrix(std::size_t n, std::vector<double>& a) {
+    std::mt19937_64 rng(777 + n);
+    std::uniform_real_distribution<double> frac(0.0, 0.4);
+    const std::size_t odd = n < 5 ? n - 1 : 2 + (3 * n / 4) % (n - 3);
+    a.resize(n * n);
+    std::vector<double> f(n);
+    for (std::size_t c = 0; c < n; ++c) {
+        for (double& v : f)
+            v = frac(rng);
+        std::sort(f.begin(), f.end());
+        for (std::size_t r = 0; r < n; ++r)
+            a[r * n + c] = 2.0 * r + (c == odd ? 0.45 - f[r] : f[r]);
+    }
+}
+
 long status_kib(const char* key) {
     std::ifstream f("/proc/self/status");
     std::string line;
@@ -120,7 +138,7 @@ bool peak_memory(std::size_t n, unsigned threads, long& peak, long& extra) {
 struct Row {
     std::size_t n;
     unsigned threads;
-    double ours, screen, openblas, eigen, dgemm_gflops;
+    double ours, screen, openblas, eigen, dgemm_gflops, adversarial_screen;
     long peak_kib, extra_kib;
 };
 
@@ -131,6 +149,14 @@ double max_relative_difference(const std::vector<double>& x, const std::vector<d
         scale = std::max(scale, std::fabs(y[i]));
     }
     return scale > 0 ? diff / scale : diff;
+}
+
+// Idle workers of the previous library (OpenBLAS's, OpenMP's, ours) spin for a while before
+// they sleep; each timed call waits this long first so that none runs against them.
+int cooldown_ms = 150;
+
+void cool_down(unsigned threads) {
+    if (threads > 1 && cooldown_ms > 0) usleep(static_cast<useconds_t>(cooldown_ms) * 1000);
 }
 
 bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
@@ -154,6 +180,7 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep) {
         wa = a, wb = b;
+        cool_down(threads);
         auto t0 = Clock::now();
         const solver::Outcome out =
             solver::solve(n, wa.data(), wb.data(), x_ours.data(), ours_threads);
@@ -166,6 +193,7 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
         ok = ok && !dep;
 
         wa = at, wb = b;
+        cool_down(threads);
         t0 = Clock::now();
         const int info =
             LAPACKE_dgesv(LAPACK_COL_MAJOR, static_cast<int>(n), 1, wa.data(), static_cast<int>(n),
@@ -176,6 +204,7 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
 
         Eigen::MatrixXd m = Eigen::Map<const Eigen::MatrixXd>(at.data(), n, n);
         const Eigen::Map<const Eigen::VectorXd> bv(b.data(), n);
+        cool_down(threads);
         t0 = Clock::now();
         Eigen::PartialPivLU<Eigen::Ref<Eigen::MatrixXd>> lu(m);
         const Eigen::VectorXd xe = lu.solve(bv);
@@ -201,6 +230,15 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
         t_gemm.push_back(seconds_since(t0));
     }
 
+    std::vector<double> adv;
+    adversarial_screen_matrix(n, adv);
+    std::vector<double> t_adv;
+    for (int rep = 0; rep < std::min(repeats, 3); ++rep) {
+        const auto t0 = Clock::now();
+        ok = !solver::detail::rows_linearly_dependent(kern, threads, n, adv.data()) && ok;
+        t_adv.push_back(seconds_since(t0));
+    }
+
     row = {n,
            threads,
            median(t_ours),
@@ -208,6 +246,7 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
            median(t_blas),
            median(t_eigen),
            2.0 * n * n * n / median(t_gemm) * 1e-9,
+           median(t_adv),
            -1,
            -1};
     peak_memory(n, ours_threads, row.peak_kib, row.extra_kib);
@@ -243,10 +282,13 @@ int main(int argc, char** argv) {
             thread_list = parse_list(next());
         } else if (opt == "--repeats") {
             repeats = std::max(1, std::atoi(next()));
+        } else if (opt == "--cooldown-ms") {
+            cooldown_ms = std::atoi(next());
         } else if (opt == "--quick") {
             sizes = {7, 64, 150};
             all_only = {};
             repeats = 1;
+            cooldown_ms = 0;
         } else {
             std::fprintf(stderr, "unknown option %s\n", opt.c_str());
             return 2;
@@ -259,9 +301,9 @@ int main(int argc, char** argv) {
     std::printf("our kernels: %s; OpenBLAS core: %s; dgesv from %s; hardware threads: %u\n",
                 solver::detail::active_kernels().name, openblas_get_corename(),
                 info.dli_fname ? info.dli_fname : "?", hw);
-    std::printf("%6s %4s %10s %10s %10s %7s %7s %7s %9s %9s %7s %9s %9s %9s\n", "n", "thr",
+    std::printf("%6s %4s %10s %10s %10s %7s %7s %7s %9s %9s %7s %9s %9s %9s %9s\n", "n", "thr",
                 "ours[s]", "OpenBLAS", "Eigen", "GF/s", "/OBLAS", "/Eigen", "dgemmGF", "ofdgemm",
-                "screen", "elim[s]", "peakMiB", "extraMiB");
+                "screen", "elim[s]", "peakMiB", "extraMiB", "advScreen");
 
     bool ok = true;
     auto report = [&](std::size_t n, unsigned t) {
@@ -270,10 +312,10 @@ int main(int argc, char** argv) {
         const double flops = 2.0 / 3.0 * n * n * n;
         const double gf = flops / r.ours * 1e-9;
         std::printf("%6zu %4u %10.4f %10.4f %10.4f %7.1f %7.3f %7.3f %9.1f %9.3f %7.4f %9.4f "
-                    "%9.1f %9.1f\n",
+                    "%9.1f %9.1f %9.4f\n",
                     n, t, r.ours, r.openblas, r.eigen, gf, r.ours / r.openblas, r.ours / r.eigen,
                     r.dgemm_gflops, gf / r.dgemm_gflops, r.screen, r.ours - r.screen,
-                    r.peak_kib / 1024.0, r.extra_kib / 1024.0);
+                    r.peak_kib / 1024.0, r.extra_kib / 1024.0, r.adversarial_screen);
         std::fflush(stdout);
     };
     for (std::size_t n : sizes)

@@ -66,7 +66,7 @@ inline __m256d truncated_difference4(__m256d upper, __m256d lower) {
     return _mm256_round_pd(d, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
-bool same_differences(std::size_t n, const double* p, const double* q) {
+std::size_t first_difference(std::size_t n, const double* p, const double* q) {
     const double d0 = truncated_difference(q[0], p[0]);
     const __m256d vd0 = _mm256_set1_pd(d0);
     std::size_t c = 1;
@@ -74,34 +74,33 @@ bool same_differences(std::size_t n, const double* p, const double* q) {
         const __m256d t0 = truncated_difference4(_mm256_loadu_pd(q + c), _mm256_loadu_pd(p + c));
         const __m256d t1 =
             truncated_difference4(_mm256_loadu_pd(q + c + 4), _mm256_loadu_pd(p + c + 4));
-        const __m256d ne =
-            _mm256_or_pd(_mm256_cmp_pd(t0, vd0, _CMP_NEQ_UQ), _mm256_cmp_pd(t1, vd0, _CMP_NEQ_UQ));
-        if (_mm256_movemask_pd(ne)) return false;
+        const int ne = _mm256_movemask_pd(_mm256_cmp_pd(t0, vd0, _CMP_NEQ_UQ)) |
+                       _mm256_movemask_pd(_mm256_cmp_pd(t1, vd0, _CMP_NEQ_UQ)) << 4;
+        if (ne) return c + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(ne)));
     }
     for (; c < n; ++c)
-        if (truncated_difference(q[c], p[c]) != d0) return false;
-    return true;
+        if (truncated_difference(q[c], p[c]) != d0) return c;
+    return n;
 }
 
-// The filter four pairs at a time: one vector of truncated differences per sample column.
-void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double* f0,
-                    const double* f1, const double* f2, const double* f3, unsigned char* keep) {
-    const __m256d g0 = _mm256_set1_pd(f0[k]), g1 = _mm256_set1_pd(f1[k]);
-    const __m256d g2 = _mm256_set1_pd(f2[k]), g3 = _mm256_set1_pd(f3[k]);
+// The filter four pairs at a time.
+void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,
+                    std::size_t nf, unsigned char* keep) {
+    const __m256d g0 = _mm256_set1_pd(f[0][k]);
     std::size_t r = r0;
     for (; r + 4 <= r1; r += 4) {
-        const __m256d d0 = truncated_difference4(_mm256_loadu_pd(f0 + r), g0);
-        const __m256d e1 =
-            _mm256_cmp_pd(truncated_difference4(_mm256_loadu_pd(f1 + r), g1), d0, _CMP_EQ_OQ);
-        const __m256d e2 =
-            _mm256_cmp_pd(truncated_difference4(_mm256_loadu_pd(f2 + r), g2), d0, _CMP_EQ_OQ);
-        const __m256d e3 =
-            _mm256_cmp_pd(truncated_difference4(_mm256_loadu_pd(f3 + r), g3), d0, _CMP_EQ_OQ);
-        const int bits = _mm256_movemask_pd(_mm256_and_pd(_mm256_and_pd(e1, e2), e3));
+        const __m256d d0 = truncated_difference4(_mm256_loadu_pd(f[0] + r), g0);
+        __m256d same = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        for (std::size_t j = 1; j <= nf; ++j) {
+            const __m256d t =
+                truncated_difference4(_mm256_loadu_pd(f[j] + r), _mm256_set1_pd(f[j][k]));
+            same = _mm256_and_pd(same, _mm256_cmp_pd(t, d0, _CMP_EQ_OQ));
+        }
+        const int bits = _mm256_movemask_pd(same);
         for (int i = 0; i < 4; ++i)
             keep[r - r0 + i] = (bits >> i) & 1;
     }
-    if (r < r1) screen_filter(k, r, r1, f0, f1, f2, f3, keep + (r - r0));
+    if (r < r1) screen_filter(k, r, r1, f, nf, keep + (r - r0));
 }
 
 } // namespace avx2
@@ -109,7 +108,7 @@ void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double*
 const Kernels* avx2_fma_kernels() {
     static const Kernels k{"avx2_fma_6x8",        avx2::gemm_6x8,         avx2::factor_columns,
                            avx2::eliminate_rows,  avx2::solve_unit_lower, avx2::update_vector,
-                           avx2::back_substitute, avx2::same_differences, avx2::screen_filter4};
+                           avx2::back_substitute, avx2::first_difference, avx2::screen_filter4};
     return &k;
 }
 

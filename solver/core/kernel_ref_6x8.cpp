@@ -25,11 +25,11 @@ void gemm_6x8(std::size_t kc, const double* ap, const double* bp, double* c, std
             c[i * ldc + j] = acc[i][j];
 }
 
-bool same_differences(std::size_t n, const double* p, const double* q) {
+std::size_t first_difference(std::size_t n, const double* p, const double* q) {
     const double d0 = truncated_difference(q[0], p[0]);
     for (std::size_t c = 1; c < n; ++c)
-        if (truncated_difference(q[c], p[c]) != d0) return false;
-    return true;
+        if (truncated_difference(q[c], p[c]) != d0) return c;
+    return n;
 }
 
 } // namespace portable
@@ -42,7 +42,7 @@ const Kernels& portable_kernels() {
                            portable::solve_unit_lower,
                            portable::update_vector,
                            portable::back_substitute,
-                           portable::same_differences,
+                           portable::first_difference,
                            portable::screen_filter};
     return k;
 }

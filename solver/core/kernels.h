@@ -43,15 +43,15 @@ struct Kernels {
     // x[k] = (b[k] - sum over j>k of a[k][j]·x[j]) / a[k][k], k = n-1 down to 0, j increasing.
     void (*back_substitute)(std::size_t n, const double* a, const double* b, double* x);
 
-    // True when rows p and q (n entries) have every truncated difference equal to the first.
-    bool (*same_differences)(std::size_t n, const double* p, const double* q);
+    // The first column c >= 1 where rows p and q (n entries) have a truncated difference
+    // unlike the first one; n when there is none.
+    std::size_t (*first_difference)(std::size_t n, const double* p, const double* q);
 
     // The screen's cheap filter: keep[r - r0] = 1 when row r (r in [r0, r1)) agrees with row
-    // k in the truncated differences of three sample columns f1..f3 against column f0. A pair
-    // that the filter drops passes the screen.
-    void (*screen_filter)(std::size_t k, std::size_t r0, std::size_t r1, const double* f0,
-                          const double* f1, const double* f2, const double* f3,
-                          unsigned char* keep);
+    // k in the truncated differences of the nf sample columns f[1..nf] against column f[0]
+    // (each gathered: f[j][r] is row r's entry). A pair the filter drops passes the screen.
+    void (*screen_filter)(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,
+                          std::size_t nf, unsigned char* keep);
 };
 
 const Kernels& portable_kernels();

@@ -2,24 +2,71 @@
 
 #include "solver/core/thread_pool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace solver::detail {
+namespace {
+
+// Columns gathered for the cheap filter, column 0 first. A pair that survives the filter and
+// then passes the exact check passes at some column; that column joins the filter, since
+// structured input tends to separate many pairs at the same few columns. Appended under a
+// lock, read without one: an entry is complete before the count that covers it is published.
+class FilterColumns {
+public:
+    static constexpr std::size_t kMax = 12;
+
+    FilterColumns(std::size_t n, const double* a) : n_(n), a_(a), store_((kMax + 1) * n) {
+        gather(0, 0);
+        const std::size_t initial[3] = {1, n - 1, n / 2};
+        std::size_t count = 0;
+        for (std::size_t c : initial)
+            if (c >= 1 && !contains(c, count)) gather(++count, c);
+        count_.store(count, std::memory_order_release);
+    }
+
+    std::size_t count() const { return count_.load(std::memory_order_acquire); }
+    const double* const* columns() const { return ptr_; }
+
+    void learn(std::size_t c) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::size_t count = count_.load(std::memory_order_relaxed);
+        if (count == kMax || contains(c, count)) return;
+        gather(count + 1, c);
+        count_.store(count + 1, std::memory_order_release);
+    }
+
+private:
+    bool contains(std::size_t c, std::size_t count) const {
+        return std::find(col_, col_ + count + 1, c) != col_ + count + 1;
+    }
+    void gather(std::size_t slot, std::size_t c) {
+        double* dst = store_.data() + slot * n_;
+        for (std::size_t r = 0; r < n_; ++r)
+            dst[r] = a_[r * n_ + c];
+        col_[slot] = c;
+        ptr_[slot] = dst;
+    }
+
+    std::size_t n_;
+    const double* a_;
+    std::vector<double> store_;
+    const double* ptr_[kMax + 1] = {};
+    std::size_t col_[kMax + 1] = {};
+    std::atomic<std::size_t> count_{0};
+    std::mutex mutex_;
+};
+
+} // namespace
 
 bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t n,
                              const double* a) {
     if (n < 2) return false;
-    // Column 0 and three sample columns, gathered so the filter streams through them. The last
-    // column is among them: rows that differ only at the end are common in hand-made input.
-    const std::size_t sample[3] = {1, n - 1, n / 2};
-    std::vector<double> f0(n), f1(n), f2(n), f3(n);
-    for (std::size_t r = 0; r < n; ++r) {
-        const double* row = a + r * n;
-        f0[r] = row[0], f1[r] = row[sample[0]], f2[r] = row[sample[1]], f3[r] = row[sample[2]];
-    }
+    FilterColumns filter(n, a);
 
     constexpr std::size_t kPairRowsPerTask = 16;
     constexpr std::size_t kChunk = 512;
@@ -27,13 +74,12 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
     const std::size_t tasks = (n - 1 + kPairRowsPerTask - 1) / kPairRowsPerTask;
     parallel_for(threads, tasks, [&](std::size_t t) {
         unsigned char keep[kChunk];
-        const std::size_t k_end =
-            (t + 1) * kPairRowsPerTask < n - 1 ? (t + 1) * kPairRowsPerTask : n - 1;
+        const std::size_t k_end = std::min((t + 1) * kPairRowsPerTask, n - 1);
         for (std::size_t k = t * kPairRowsPerTask; k < k_end; ++k) {
             if (found.load(std::memory_order_relaxed)) return;
             for (std::size_t r0 = k + 1; r0 < n; r0 += kChunk) {
-                const std::size_t r1 = n - r0 < kChunk ? n : r0 + kChunk;
-                kern.screen_filter(k, r0, r1, f0.data(), f1.data(), f2.data(), f3.data(), keep);
+                const std::size_t r1 = std::min(r0 + kChunk, n);
+                kern.screen_filter(k, r0, r1, filter.columns(), filter.count(), keep);
                 for (std::size_t r = r0; r < r1; ++r) {
                     // Survivors are rare: skip eight at a time.
                     if ((r - r0) % 8 == 0 && r + 8 <= r1) {
@@ -44,10 +90,13 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
                             continue;
                         }
                     }
-                    if (keep[r - r0] && kern.same_differences(n, a + k * n, a + r * n)) {
+                    if (!keep[r - r0]) continue;
+                    const std::size_t c = kern.first_difference(n, a + k * n, a + r * n);
+                    if (c == n) {
                         found.store(true, std::memory_order_relaxed);
                         return;
                     }
+                    filter.learn(c);
                 }
             }
         }

@@ -166,14 +166,13 @@ inline void back_substitute(std::size_t n, const double* a, const double* b, dou
     }
 }
 
-inline void screen_filter(std::size_t k, std::size_t r0, std::size_t r1, const double* f0,
-                          const double* f1, const double* f2, const double* f3,
-                          unsigned char* keep) {
-    const double g0 = f0[k], g1 = f1[k], g2 = f2[k], g3 = f3[k];
+inline void screen_filter(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,
+                          std::size_t nf, unsigned char* keep) {
     for (std::size_t r = r0; r < r1; ++r) {
-        const double d0 = truncated_difference(f0[r], g0);
-        keep[r - r0] = (truncated_difference(f1[r], g1) == d0) &
-                       (truncated_difference(f2[r], g2) == d0) &
-                       (truncated_difference(f3[r], g3) == d0);
+        const double d0 = truncated_difference(f[0][r], f[0][k]);
+        unsigned char same = 1;
+        for (std::size_t j = 1; j <= nf; ++j)
+            same &= truncated_difference(f[j][r], f[j][k]) == d0;
+        keep[r - r0] = same;
     }
 }
