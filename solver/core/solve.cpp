@@ -18,6 +18,8 @@ Outcome solve(std::size_t n, double* a, double* b, double* x, unsigned threads) 
     }
     const detail::Kernels& kern = detail::active_kernels();
     if (detail::rows_linearly_dependent(kern, threads, n, a)) return Outcome::LinearDependence;
+    if (threads == 1) return detail::eliminate_and_solve(kern, threads, n, a, b, x);
+    const detail::KeepWorkersAwake awake;
     return detail::eliminate_and_solve(kern, threads, n, a, b, x);
 }
 

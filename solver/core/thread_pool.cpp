@@ -17,6 +17,8 @@
 namespace solver::detail {
 namespace {
 
+std::atomic<int> awake_requests{0};
+
 class Pool {
 public:
     ~Pool() {
@@ -70,6 +72,13 @@ private:
                 SOLVER_PAUSE();
                 g = generation_.load(std::memory_order_acquire);
             }
+            // Inside a solve the gaps between phases can outlast the spin, and waking a sleeper
+            // costs more than the gap; yielding instead keeps the core free for anyone else.
+            while (g == seen && id < (seen & 0xffff) &&
+                   awake_requests.load(std::memory_order_relaxed) > 0) {
+                std::this_thread::yield();
+                g = generation_.load(std::memory_order_acquire);
+            }
             while (g == seen) {
                 generation_.wait(seen, std::memory_order_acquire);
                 g = generation_.load(std::memory_order_acquire);
@@ -99,6 +108,13 @@ Pool& pool() {
 }
 
 } // namespace
+
+KeepWorkersAwake::KeepWorkersAwake() {
+    awake_requests.fetch_add(1, std::memory_order_relaxed);
+}
+KeepWorkersAwake::~KeepWorkersAwake() {
+    awake_requests.fetch_sub(1, std::memory_order_relaxed);
+}
 
 void SpinBarrier::wait() {
     const unsigned phase = phase_.load(std::memory_order_acquire);

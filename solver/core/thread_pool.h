@@ -21,6 +21,15 @@ inline void parallel_team(unsigned threads, const std::function<void(std::size_t
     parallel_for(threads, threads, body);
 }
 
+// While one of these lives, idle workers spin instead of sleeping: for the span of a solve.
+class KeepWorkersAwake {
+public:
+    KeepWorkersAwake();
+    ~KeepWorkersAwake();
+    KeepWorkersAwake(const KeepWorkersAwake&) = delete;
+    KeepWorkersAwake& operator=(const KeepWorkersAwake&) = delete;
+};
+
 // A barrier for a team that waits microseconds at a time: spins, never sleeps.
 class SpinBarrier {
 public:
