@@ -22,6 +22,8 @@ else()
     target_sources(solver_core PRIVATE ${_core}/no_avx2.cpp)
 endif()
 target_include_directories(solver_core PUBLIC ${PROJECT_SOURCE_DIR})
+# Nothing here for Qt's code generators, even when the project has them on.
+set_target_properties(solver_core PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 target_link_libraries(solver_core PUBLIC Threads::Threads)
 # The results are defined operation by operation: no contraction, no fast-math.
 target_compile_options(solver_core PRIVATE -ffp-contract=off -fno-fast-math)
