@@ -143,13 +143,13 @@ CellPatch CellModel::Capture(int col, int row, int cols, int rows) const {
                                                            : std::string_view();
     };
     bool any = false;
-    for (int c = 0; c < patch.cols && !any; ++c)
-        for (int r = 0; r < patch.rows && !any; ++r)
+    for (int r = 0; r < patch.rows && !any; ++r)
+        for (int c = 0; c < patch.cols && !any; ++c)
             any = !stored(col + c, row + r).empty();
     if (!any) return patch;
     patch.ends.reserve(static_cast<std::size_t>(patch.cols) * static_cast<std::size_t>(patch.rows));
-    for (int c = 0; c < patch.cols; ++c)
-        for (int r = 0; r < patch.rows; ++r) {
+    for (int r = 0; r < patch.rows; ++r)
+        for (int c = 0; c < patch.cols; ++c) {
             patch.bytes += stored(col + c, row + r);
             patch.ends.push_back(patch.bytes.size());
         }
@@ -158,12 +158,13 @@ CellPatch CellModel::Capture(int col, int row, int cols, int rows) const {
 
 void CellModel::Apply(const CellPatch& patch) {
     int first = std::numeric_limits<int>::max(), last = -1, left = first, right = -1;
-    for (int c = 0; c < patch.cols; ++c) {
-        const int col = patch.col + c;
-        if (col < 0) continue;
-        for (int r = 0; r < patch.rows; ++r) {
-            const int row = patch.row + r;
-            if (row < 0) continue;
+    // Row by row: the columns written side by side stay in the cache.
+    for (int r = 0; r < patch.rows; ++r) {
+        const int row = patch.row + r;
+        if (row < 0) continue;
+        for (int c = 0; c < patch.cols; ++c) {
+            const int col = patch.col + c;
+            if (col < 0) continue;
             const std::string_view text = patch.Text(c, r);
             if (store(col, row, std::string(text)) && inShape(col, row)) {
                 first = std::min(first, row);
@@ -461,13 +462,12 @@ void TStringGrid::PasteClipboard() {
     const auto patchOf = [&](int col, int cols, std::size_t fromCol) {
         platform::CellPatch p{col, row0, cols, rows, {}, {}};
         p.ends.reserve(static_cast<std::size_t>(cols) * block.size());
-        for (int c = 0; c < cols; ++c) {
-            const std::size_t bc = fromCol + static_cast<std::size_t>(c);
-            for (const auto& row : block) {
+        for (const auto& row : block)
+            for (int c = 0; c < cols; ++c) {
+                const std::size_t bc = fromCol + static_cast<std::size_t>(c);
                 if (bc < row.size()) platform::appendUtf8(p.bytes, row[bc]);
                 p.ends.push_back(p.bytes.size());
             }
-        }
         if (p.bytes.empty()) p.ends.clear();
         return p;
     };

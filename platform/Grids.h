@@ -15,8 +15,9 @@
 
 namespace platform {
 
-// The texts of a rectangle of cells, packed into one buffer, column by column. A patch of only
-// empty cells keeps no ends at all, so clearing a large block costs next to nothing.
+// The texts of a rectangle of cells, packed into one buffer, row by row as a pasted block comes.
+// A patch of only empty cells keeps no ends at all, so clearing a large block costs next to
+// nothing.
 struct CellPatch {
     int col = 0, row = 0, cols = 0, rows = 0;
     std::string bytes;
