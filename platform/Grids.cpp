@@ -43,7 +43,7 @@ void appendUtf8(std::string& out, const QString& text) {
 std::string_view CellPatch::Text(int c, int r) const {
     if (ends.empty()) return {};
     const std::size_t i =
-        static_cast<std::size_t>(c) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r);
+        static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c);
     const std::size_t from = i ? ends[i - 1] : 0;
     return std::string_view(bytes).substr(from, ends[i] - from);
 }

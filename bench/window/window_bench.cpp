@@ -65,13 +65,16 @@ int main(int argc, char** argv) {
     setOrder(n);
 
     std::mt19937_64 rng(2024);
+    QString secondOfFirstRow;
     {
         // n rows of n + 1 values: A and, through the spill, B.
         QString block;
         for (int r = 0; r < n; ++r) {
             for (int c = 0; c <= n; ++c) {
                 if (c) block += '\t';
-                block += randomText(rng);
+                const QString text = randomText(rng);
+                if (r == 0 && c == 1) secondOfFirstRow = text;
+                block += text;
             }
             block += '\n';
         }
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
     press(a, Qt::Key_V, Qt::ControlModifier);
     const double paste = secondsSince(start);
     const std::size_t heapAfter = mallinfo2().uordblks;
-    if (Form1->StringGrid3->Cells(0, n - 1).isEmpty() || a->Cells(n - 1, n - 1).isEmpty()) {
+    if (Form1->StringGrid3->Cells(0, n - 1).isEmpty() || a->Cells(1, 0) != secondOfFirstRow) {
         std::fprintf(stderr, "the paste did not fill A and B\n");
         return 1;
     }

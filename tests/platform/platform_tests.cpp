@@ -1,10 +1,14 @@
-// The string grid's model and the application object's handling of escaped exceptions.
+// The string grid's model, its clipboard and editing commands, and the application object's
+// handling of escaped exceptions.
+#include "platform/CellBlock.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Grids.h"
 #include "platform/SysUtils.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -50,6 +54,68 @@ struct Boxes {
 using Range = std::pair<QPoint, QPoint>; // (col, row) of the top-left and bottom-right
 using Ranges = QList<Range>;
 using GridEdit = std::function<void(TStringGrid&)>;
+
+// A window with a coefficient grid A (3×3) that spills into a column grid B (3 rows), as the
+// main window has them; C is a read-only grid like X.
+struct TwoGrids {
+    QWidget window;
+    TStringGrid* a = new TStringGrid(&window);
+    TStringGrid* b = new TStringGrid(&window);
+    TStringGrid* c = new TStringGrid(&window);
+    TwoGrids() {
+        b->setObjectName("B");
+        a->SetSpillGrid("B");
+        for (TStringGrid* g : {a, b, c}) {
+            g->SetRowCount(3);
+            g->SetColCount(g == a ? 3 : 1);
+        }
+        c->SetEditable(false);
+        window.show();
+    }
+    // The texts of a grid as rows of cells, the way a test states them.
+    static platform::CellRows texts(const TStringGrid* g) {
+        platform::CellRows rows(static_cast<std::size_t>(g->RowCount()));
+        for (int r = 0; r < g->RowCount(); ++r)
+            for (int col = 0; col < g->ColCount(); ++col)
+                rows[static_cast<std::size_t>(r)].push_back(g->Cells(col, r));
+        return rows;
+    }
+};
+
+void key(TStringGrid* g, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(g, Qt::Key(k), mods);
+}
+
+void pasteAt(TStringGrid* g, int col, int row, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    g->setCurrentIndex(g->model()->index(row, col));
+    key(g, Qt::Key_V, Qt::ControlModifier);
+}
+
+// The rows of a grid, cells joined by '|', so that a misplaced text shows in the failure.
+QStringList rowsOf(const TStringGrid* g) {
+    QStringList rows;
+    for (int r = 0; r < g->RowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < g->ColCount(); ++c)
+            cells << g->Cells(c, r);
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+void fillWith(TStringGrid* g, const QString& text) {
+    for (int r = 0; r < g->RowCount(); ++r)
+        for (int c = 0; c < g->ColCount(); ++c)
+            g->SetCells(c, r, text);
+}
+
+void selectCells(TStringGrid* g, int left, int top, int right, int bottom) {
+    g->setCurrentIndex(g->model()->index(top, left));
+    g->selectionModel()->select(
+        QItemSelection(g->model()->index(top, left), g->model()->index(bottom, right)),
+        QItemSelectionModel::ClearAndSelect);
+}
 
 } // namespace
 
@@ -253,6 +319,282 @@ private slots:
     }
 };
 
+class GridCommandTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QGuiApplication::clipboard()->clear(); }
+
+    void copiesTheSelectionAsTabSeparatedRows() {
+        TwoGrids w;
+        fill(*w.a);
+        fill(*w.c);
+        selectCells(w.a, 1, 0, 2, 1);
+        key(w.a, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1;0\t2;0\n1;1\t2;1\n"));
+
+        // Without a selection, the current cell.
+        w.a->selectionModel()->clearSelection();
+        w.a->selectionModel()->setCurrentIndex(w.a->model()->index(2, 2),
+                                               QItemSelectionModel::NoUpdate);
+        key(w.a, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("2;2\n"));
+
+        // The read-only grid copies too, here after Ctrl+A.
+        w.c->setCurrentIndex(w.c->model()->index(1, 0));
+        key(w.c, Qt::Key_A, Qt::ControlModifier);
+        key(w.c, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0;0\n0;1\n0;2\n"));
+
+        // What was copied pastes back as the same cells elsewhere.
+        selectCells(w.a, 0, 0, 1, 2);
+        key(w.a, Qt::Key_C, Qt::ControlModifier);
+        w.a->setCurrentIndex(w.a->model()->index(0, 1));
+        key(w.a, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(rowsOf(w.a), QStringList({"0;0|0;0|1;0", "0;1|0;1|1;1", "0;2|0;2|1;2"}));
+    }
+
+    void pastesABlockFromTheCurrentCell_data() {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("a");
+        QTest::addColumn<QStringList>("b");
+        QTest::addColumn<QStringList>("c");
+        const QStringList a0 = {".|.|.", ".|.|.", ".|.|."}, col0 = {".", ".", "."};
+        QTest::newRow("inside") << "a" << QPoint(1, 1) << "1\t2\n3\t4\n"
+                                << QStringList{".|.|.", ".|1|2", ".|3|4"} << col0 << col0;
+        QTest::newRow("cut at the right and the bottom")
+            << "a" << QPoint(2, 2) << "1\t2\n3\t4" << QStringList{".|.|.", ".|.|.", ".|.|1"} << col0
+            << col0;
+        QTest::newRow("one column wider from column 0 spills into B")
+            << "a" << QPoint(0, 0) << "1 2 3 4\n5 6 7 8\n9 10 11 12\n"
+            << QStringList{"1|2|3", "5|6|7", "9|10|11"} << QStringList{"4", "8", "12"} << col0;
+        QTest::newRow("spill from a lower row, cut at the bottom")
+            << "a" << QPoint(0, 1) << "1;2;3;4\r\n5;6;7;8\r\n9;9;9;9"
+            << QStringList{".|.|.", "1|2|3", "5|6|7"} << QStringList{".", "4", "8"} << col0;
+        QTest::newRow("spill of a short block leaves B's other rows")
+            << "a" << QPoint(0, 0) << "1 2 3 4" << QStringList{"1|2|3", ".|.|.", ".|.|."}
+            << QStringList{"4", ".", "."} << col0;
+        QTest::newRow("two columns wider is cut, B untouched")
+            << "a" << QPoint(0, 0) << "1 2 3 4 5" << QStringList{"1|2|3", ".|.|.", ".|.|."} << col0
+            << col0;
+        QTest::newRow("one wider but not from column 0 is cut")
+            << "a" << QPoint(1, 0) << "1 2 3" << QStringList{".|1|2", ".|.|.", ".|.|."} << col0
+            << col0;
+        QTest::newRow("ragged rows make a rectangle")
+            << "a" << QPoint(0, 0) << "1\t2\n3\n"
+            << QStringList{"1|2|.", "3||.", ".|.|."} << col0 << col0;
+        QTest::newRow("into B") << "b" << QPoint(0, 1) << "7\n8\n9" << a0
+                                << QStringList{".", "7", "8"} << col0;
+        QTest::newRow("read-only grid") << "c" << QPoint(0, 0) << "1\n2" << a0 << col0 << col0;
+        QTest::newRow("nothing on the clipboard")
+            << "a" << QPoint(0, 0) << "" << a0 << col0 << col0;
+    }
+    void pastesABlockFromTheCurrentCell() {
+        QFETCH(QString, grid);
+        QFETCH(QPoint, at);
+        QFETCH(QString, text);
+        QFETCH(QStringList, a);
+        QFETCH(QStringList, b);
+        QFETCH(QStringList, c);
+        TwoGrids w;
+        for (TStringGrid* g : {w.a, w.b, w.c})
+            fillWith(g, ".");
+        TStringGrid* target = grid == "a" ? w.a : grid == "b" ? w.b : w.c;
+        pasteAt(target, at.x(), at.y(), text);
+        QCOMPARE(rowsOf(w.a), a);
+        QCOMPARE(rowsOf(w.b), b);
+        QCOMPARE(rowsOf(w.c), c);
+    }
+
+    void undoesAndRedoesEditsPastesAndClears() {
+        TwoGrids w;
+        Boxes boxes;
+        const QStringList blank = {"||", "||", "||"}, blankB = {"", "", ""};
+        // An edit as the cell's editor commits it.
+        QVERIFY(w.a->Model().setData(w.a->Model().index(0, 0), QStringLiteral("5")));
+        pasteAt(w.a, 0, 0, "1 2 3 4\n5 6 7 8\n9 10 11 12");
+        const QStringList pastedA = {"1|2|3", "5|6|7", "9|10|11"}, pastedB = {"4", "8", "12"};
+        QCOMPARE(rowsOf(w.b), pastedB);
+
+        // The paste that spilled is one step for both grids, from either grid.
+        key(w.b, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rowsOf(w.a), QStringList({"5||", "||", "||"}));
+        QCOMPARE(rowsOf(w.b), blankB);
+        key(w.a, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(rowsOf(w.a), pastedA);
+        QCOMPARE(rowsOf(w.b), pastedB);
+        key(w.a, Qt::Key_Z, Qt::ControlModifier);
+        key(w.a, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rowsOf(w.a), blank);
+        // Nothing is left to undo: a further Ctrl+Z changes nothing.
+        key(w.a, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rowsOf(w.a), blank);
+        key(w.a, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(rowsOf(w.a), QStringList({"5||", "||", "||"}));
+        key(w.a, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(rowsOf(w.a), pastedA);
+
+        // Delete, undone; the undone step selects the cells it restored.
+        selectCells(w.a, 1, 1, 2, 2);
+        key(w.a, Qt::Key_Delete);
+        QCOMPARE(rowsOf(w.a), QStringList({"1|2|3", "5||", "9||"}));
+        w.a->selectionModel()->clearSelection();
+        key(w.a, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rowsOf(w.a), pastedA);
+        QCOMPARE(w.a->selectionModel()->selectedIndexes().size(), 4);
+
+        // A new edit after an undo drops what could be redone.
+        key(w.a, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(w.a->Model().setData(w.a->Model().index(2, 2), QStringLiteral("x")));
+        key(w.a, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(rowsOf(w.a), QStringList({"5||", "||", "||x"}));
+        QCOMPARE(rowsOf(w.b), blankB);
+
+        // The read-only grid neither undoes nor redoes.
+        key(w.c, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rowsOf(w.a), QStringList({"5||", "||", "||x"}));
+        QVERIFY(boxes.shown.isEmpty());
+    }
+
+    // An undo reaches cells that a smaller shape hides, so they come back as they were.
+    void undoRestoresHiddenCells() {
+        TwoGrids w;
+        pasteAt(w.a, 0, 0, "1 2 3\n4 5 6\n7 8 9");
+        w.a->SetRowCount(2);
+        w.a->SetColCount(2);
+        w.a->setCurrentIndex(w.a->model()->index(0, 0));
+        key(w.a, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rowsOf(w.a), QStringList({"|", "|"}));
+        w.a->SetRowCount(3);
+        w.a->SetColCount(3);
+        QCOMPARE(rowsOf(w.a), QStringList({"||", "||", "||"}));
+    }
+
+    void deletesTheSelectedCells_data() {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QRect>("selection"); // empty: Ctrl+A
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("a range") << "a" << QRect(QPoint(0, 1), QPoint(1, 2))
+                                 << QStringList{"0;0|1;0|2;0", "||2;1", "||2;2"};
+        QTest::newRow("all") << "a" << QRect() << QStringList{"||", "||", "||"};
+        QTest::newRow("read-only") << "c" << QRect() << QStringList{"0;0", "0;1", "0;2"};
+    }
+    void deletesTheSelectedCells() {
+        QFETCH(QString, grid);
+        QFETCH(QRect, selection);
+        QFETCH(QStringList, left);
+        TwoGrids w;
+        TStringGrid* g = grid == "a" ? w.a : w.c;
+        fill(*g);
+        if (selection.isNull()) {
+            g->setCurrentIndex(g->model()->index(0, 0));
+            key(g, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            selectCells(g, selection.left(), selection.top(), selection.right(),
+                        selection.bottom());
+        }
+        key(g, Qt::Key_Delete);
+        QCOMPARE(rowsOf(g), left);
+    }
+
+    // Clearing a whole large grid costs what its texts cost, not what its shape would.
+    void clearingALargeGridKeepsOnlyItsTexts() {
+        TStringGrid g;
+        g.SetRowCount(5000);
+        g.SetColCount(5000);
+        g.SetCells(1, 2, "7");
+        g.show();
+        g.setCurrentIndex(g.model()->index(0, 0));
+        key(&g, Qt::Key_A, Qt::ControlModifier);
+        key(&g, Qt::Key_Delete);
+        QCOMPARE(g.Cells(1, 2), QString());
+        const auto& history = platform::EditHistory::Of(&g);
+        QCOMPARE(history.UndoCount(), std::size_t{1});
+        QVERIFY2(history.Bytes() < 1024, qPrintable(QString::number(history.Bytes())));
+        key(&g, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(g.Cells(1, 2), QStringLiteral("7"));
+    }
+
+    void dropsTheOldestStepsBeyondItsBudget() {
+        TStringGrid g;
+        g.show();
+        auto& history = platform::EditHistory::Of(&g);
+        const auto edit = [&g](int col, const QString& text) {
+            QVERIFY(g.Model().setData(g.Model().index(0, col), text));
+        };
+        edit(0, "a");
+        const std::size_t oneStep = history.Bytes();
+        history.SetBudget(2 * oneStep);
+        edit(1, "b");
+        edit(2, "c");
+        QCOMPARE(history.UndoCount(), std::size_t{2});
+        QVERIFY(history.Bytes() <= 2 * oneStep);
+        // However large, the newest step stays undoable.
+        history.SetBudget(0);
+        QCOMPARE(history.UndoCount(), std::size_t{1});
+        key(&g, Qt::Key_Z, Qt::ControlModifier);
+        key(&g, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rowsOf(&g).front(), QStringLiteral("a|b|||"));
+        key(&g, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(rowsOf(&g).front(), QStringLiteral("a|b|c||"));
+    }
+
+    void marksTextsThatAreNotNumbers_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("decimal comma") << "-1,5" << false;
+        QTest::newRow("exponent") << "-2,5e-3" << false;
+        QTest::newRow("fraction") << "1/3" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("letters") << "abc" << true;
+        QTest::newRow("blanks only") << "   " << true;
+        QTest::newRow("zero denominator") << "1/0" << true;
+        QTest::newRow("beyond a double") << "1e999" << true;
+        QTest::newRow("trailing letter") << "12x" << true;
+    }
+    void marksTextsThatAreNotNumbers() {
+        QFETCH(QString, text);
+        QFETCH(bool, marked);
+        TStringGrid g;
+        g.SetCells(1, 1, text);
+        const QModelIndex at = g.model()->index(1, 1);
+        for (bool on : {false, true}) {
+            g.SetMarkNonNumbers(on);
+            const bool shows = on && marked;
+            QCOMPARE(at.data(Qt::BackgroundRole).isValid(), shows);
+            QCOMPARE(at.data(Qt::ToolTipRole).toString(),
+                     shows ? QString::fromUtf16(platform::kNonNumberHint) : QString());
+            QCOMPARE(at.data(Qt::AccessibleDescriptionRole).toString(),
+                     at.data(Qt::ToolTipRole).toString());
+            QCOMPARE(at.data().toString(), text);
+        }
+    }
+
+    // A handler of the grid's keys that throws gets the standard box; the key does nothing
+    // and the grid takes the next one.
+    void aThrowingKeyHandlerStopsAtTheGrid() {
+        TwoGrids w;
+        Boxes boxes;
+        bool fail = true;
+        QObject::connect(w.a, &TStringGrid::OnKeyDown, w.a,
+                         [&fail](int key, Qt::KeyboardModifiers) {
+                             if (fail && key == Qt::Key_V)
+                                 throw std::runtime_error("обработчик упал");
+                         });
+        pasteAt(w.a, 0, 0, "1 2");
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.shown[0].first, platform::BoxKind::Error);
+        QCOMPARE(boxes.shown[0].second, QStringLiteral("обработчик упал"));
+        QCOMPARE(rowsOf(w.a).front(), QStringLiteral("||"));
+        fail = false;
+        key(w.a, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(rowsOf(w.a).front(), QStringLiteral("1|2|"));
+        QCOMPARE(boxes.shown.size(), 1);
+    }
+};
+
 class ApplicationTests : public QObject {
     Q_OBJECT
 
@@ -345,6 +687,8 @@ int main(int argc, char** argv) {
     {
         GridTests grids;
         failed += QTest::qExec(&grids, argc, argv);
+        GridCommandTests commands;
+        failed += QTest::qExec(&commands, argc, argv);
         ApplicationTests app;
         failed += QTest::qExec(&app, argc, argv);
     }
