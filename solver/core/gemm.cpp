@@ -50,22 +50,28 @@ void gemm_block(const Kernels& kern, std::size_t m, std::size_t ncols, const Pac
     }
 }
 
+std::size_t gemm_tile_count(std::size_t m, std::size_t ncols) {
+    return ((m + kTileRows - 1) / kTileRows) * ((ncols + kTileCols - 1) / kTileCols);
+}
+
+void gemm_tile(const Kernels& kern, std::size_t tile, std::size_t m, std::size_t ncols,
+               const PackedOperands& op, double* c, std::size_t ldc) {
+    const std::size_t row_tiles = (m + kTileRows - 1) / kTileRows;
+    const std::size_t i0 = (tile % row_tiles) * kTileRows;
+    const std::size_t j0 = (tile / row_tiles) * kTileCols;
+    PackedOperands sub = op;
+    sub.ap += (i0 / MR) * op.ap_stride;
+    sub.bp += (j0 / NR) * op.bp_stride;
+    const std::size_t rows = m - i0 < kTileRows ? m - i0 : kTileRows;
+    const std::size_t cols = ncols - j0 < kTileCols ? ncols - j0 : kTileCols;
+    gemm_block(kern, rows, cols, sub, c + i0 * ldc + j0, ldc);
+}
+
 void gemm_parallel(const Kernels& kern, unsigned threads, std::size_t m, std::size_t ncols,
                    const PackedOperands& op, double* c, std::size_t ldc) {
     if (m == 0 || ncols == 0 || op.kc == 0) return;
-    const std::size_t tile_rows = kTileRows;
-    const std::size_t row_tiles = (m + tile_rows - 1) / tile_rows;
-    const std::size_t col_tiles = (ncols + kTileCols - 1) / kTileCols;
-    parallel_for(threads, row_tiles * col_tiles, [&](std::size_t t) {
-        const std::size_t i0 = (t % row_tiles) * tile_rows;
-        const std::size_t j0 = (t / row_tiles) * kTileCols;
-        PackedOperands sub = op;
-        sub.ap += (i0 / MR) * op.ap_stride;
-        sub.bp += (j0 / NR) * op.bp_stride;
-        const std::size_t rows = m - i0 < tile_rows ? m - i0 : tile_rows;
-        const std::size_t cols = ncols - j0 < kTileCols ? ncols - j0 : kTileCols;
-        gemm_block(kern, rows, cols, sub, c + i0 * ldc + j0, ldc);
-    });
+    parallel_for(threads, gemm_tile_count(m, ncols),
+                 [&](std::size_t t) { gemm_tile(kern, t, m, ncols, op, c, ldc); });
 }
 
 } // namespace solver::detail

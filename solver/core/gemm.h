@@ -20,6 +20,11 @@ struct PackedOperands {
 void gemm_block(const Kernels& kern, std::size_t m, std::size_t ncols, const PackedOperands& op,
                 double* c, std::size_t ldc);
 
+// The output tiles of gemm_parallel, for callers that schedule them among other work.
+std::size_t gemm_tile_count(std::size_t m, std::size_t ncols);
+void gemm_tile(const Kernels& kern, std::size_t tile, std::size_t m, std::size_t ncols,
+               const PackedOperands& op, double* c, std::size_t ldc);
+
 // The same, split by output tiles over `threads` threads.
 void gemm_parallel(const Kernels& kern, unsigned threads, std::size_t m, std::size_t ncols,
                    const PackedOperands& op, double* c, std::size_t ldc);

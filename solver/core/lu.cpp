@@ -38,6 +38,8 @@ constexpr std::size_t kLeafWidth = 16;
 constexpr std::size_t kLeafRowsPerThread = 128;
 // Larger teams gain little and wait longer whenever one member loses its core.
 constexpr std::size_t kLeafTeamMax = 8;
+// From this many threads on, the next panel is factored while the trailing update runs.
+constexpr unsigned kLookAheadThreads = 4;
 // Rows of the block row solved directly between two GEMM updates.
 constexpr std::size_t kTriangleRows = 4 * MR;
 // Columns of the trailing matrix per task in the block-row phase.
@@ -54,14 +56,17 @@ public:
         bp_ = make_buffer(nb_ * round_up(n + kSlabCols, NR));
         l11_ = make_buffer(round_up(nb_, MR) * nb_);
         panel_bp_ = make_buffer(nb_ * round_up(nb_, NR));
+        panel_ap_ = make_buffer(round_up(n, MR) * nb_);
+        panel_threads_ = threads;
     }
 
     bool run() {
+        if (!factor_panel(0, std::min(nb_, n_))) return false;
         for (std::size_t k0 = 0; k0 < n_; k0 += nb_) {
-            const std::size_t w = n_ - k0 < nb_ ? n_ - k0 : nb_;
-            if (!factor_panel(k0, k0 + w)) return false;
+            const std::size_t w = std::min(nb_, n_ - k0);
             update_right_hand_side(k0, w);
-            if (k0 + w < n_) update_trailing(k0, w);
+            if (k0 + w == n_) break;
+            if (!update_trailing_and_factor_next(k0, w)) return false;
         }
         return true;
     }
@@ -94,14 +99,17 @@ private:
             const std::size_t kc = h - c0, cols = c1 - h, m = n_ - h;
             pack_b(row(c0) + h, n_, 0, kc, cols, panel_bp_.get(), NR * kc);
             const std::size_t tasks = (m + kPackRows - 1) / kPackRows;
-            parallel_for(threads_, tasks, [&](std::size_t t) {
-                const std::size_t i0 = t * kPackRows;
-                const std::size_t rows = m - i0 < kPackRows ? m - i0 : kPackRows;
-                double* ap = ap_.get() + (i0 / MR) * MR * kc;
-                pack_a(row(h + i0) + c0, n_, rows, kc, ap, MR * kc);
-                const PackedOperands op{ap, MR * kc, panel_bp_.get(), NR * kc, kc};
-                gemm_block(kern_, rows, cols, op, row(h + i0) + h, n_);
-            });
+            parallel_for(
+                panel_threads_, tasks,
+                [&](std::size_t t) {
+                    const std::size_t i0 = t * kPackRows;
+                    const std::size_t rows = m - i0 < kPackRows ? m - i0 : kPackRows;
+                    double* ap = panel_ap_.get() + (i0 / MR) * MR * kc;
+                    pack_a(row(h + i0) + c0, n_, rows, kc, ap, MR * kc);
+                    const PackedOperands op{ap, MR * kc, panel_bp_.get(), NR * kc, kc};
+                    gemm_block(kern_, rows, cols, op, row(h + i0) + h, n_);
+                },
+                panel_pool_);
         }
         if (!factor_panel(h, c1)) return false;
         apply_swaps(h, c1, c0, h);
@@ -115,7 +123,7 @@ private:
     bool factor_leaf(std::size_t c0, std::size_t c1) {
         const std::size_t rows = n_ - c0;
         const unsigned team = static_cast<unsigned>(
-            std::min<std::size_t>({threads_, rows / kLeafRowsPerThread, kLeafTeamMax}));
+            std::min<std::size_t>({panel_threads_, rows / kLeafRowsPerThread, kLeafTeamMax}));
         if (team < 2) return kern_.factor_columns(n_, a_, n_, c0, c1, piv_.data());
 
         const std::size_t w = c1 - c0;
@@ -137,53 +145,56 @@ private:
         SpinBarrier barrier(team);
         std::atomic<bool> zero_pivot{false};
 
-        parallel_team(team, [&](std::size_t id) {
-            const unsigned me = static_cast<unsigned>(id);
-            const std::size_t lo = bounds[me], hi = bounds[me + 1];
-            auto publish = [&](unsigned parity, std::size_t k, double v, std::size_t r) {
-                offers[parity * team + me] = {v, r};
-                if (v > 0.0) std::copy(row(r) + c0, row(r) + c1, slot(parity, me));
-                if (k < n_ && k >= lo && k < hi)
-                    std::copy(row(k) + c0, row(k) + c1, own_row_slot(parity));
-            };
-            {
-                double best = 0.0;
-                std::size_t p = lo;
-                for (std::size_t r = lo; r < hi; ++r) {
-                    const double v = std::fabs(row(r)[c0]);
-                    if (v > 0.0 && v >= best) best = v, p = r;
+        parallel_team(
+            team,
+            [&](std::size_t id) {
+                const unsigned me = static_cast<unsigned>(id);
+                const std::size_t lo = bounds[me], hi = bounds[me + 1];
+                auto publish = [&](unsigned parity, std::size_t k, double v, std::size_t r) {
+                    offers[parity * team + me] = {v, r};
+                    if (v > 0.0) std::copy(row(r) + c0, row(r) + c1, slot(parity, me));
+                    if (k < n_ && k >= lo && k < hi)
+                        std::copy(row(k) + c0, row(k) + c1, own_row_slot(parity));
+                };
+                {
+                    double best = 0.0;
+                    std::size_t p = lo;
+                    for (std::size_t r = lo; r < hi; ++r) {
+                        const double v = std::fabs(row(r)[c0]);
+                        if (v > 0.0 && v >= best) best = v, p = r;
+                    }
+                    publish(0, c0, best, p);
                 }
-                publish(0, c0, best, p);
-            }
-            barrier.wait();
-            for (std::size_t k = c0; k < c1; ++k) {
-                const unsigned par = (k - c0) & 1;
-                std::size_t p = k;
-                double best = 0.0;
-                unsigned winner = team;
-                for (unsigned t = 0; t < team; ++t) {
-                    const Offer& o = offers[par * team + t];
-                    if (o.v > 0.0 && o.v >= best) best = o.v, p = o.r, winner = t;
-                }
-                const double* seg = winner == team ? own_row_slot(par) : slot(par, winner);
-                if (me == 0) piv_[k] = p;
-                if (k >= lo && k < hi) std::copy(seg, seg + w, row(k) + c0);
-                if (p != k && p >= lo && p < hi)
-                    std::copy(own_row_slot(par), own_row_slot(par) + w, row(p) + c0);
-                if (k + 1 >= n_) break;
-                if (seg[k - c0] == 0.0) {
-                    zero_pivot.store(true, std::memory_order_relaxed);
-                    break;
-                }
-                const std::size_t i0 = std::max(lo, k + 1);
-                double v = 0.0;
-                std::size_t r = i0;
-                if (i0 < hi)
-                    kern_.eliminate_rows(a_, n_, i0, hi, k, c0, c1, seg, k + 1 < c1, &v, &r);
-                publish(par ^ 1, k + 1, v, r);
                 barrier.wait();
-            }
-        });
+                for (std::size_t k = c0; k < c1; ++k) {
+                    const unsigned par = (k - c0) & 1;
+                    std::size_t p = k;
+                    double best = 0.0;
+                    unsigned winner = team;
+                    for (unsigned t = 0; t < team; ++t) {
+                        const Offer& o = offers[par * team + t];
+                        if (o.v > 0.0 && o.v >= best) best = o.v, p = o.r, winner = t;
+                    }
+                    const double* seg = winner == team ? own_row_slot(par) : slot(par, winner);
+                    if (me == 0) piv_[k] = p;
+                    if (k >= lo && k < hi) std::copy(seg, seg + w, row(k) + c0);
+                    if (p != k && p >= lo && p < hi)
+                        std::copy(own_row_slot(par), own_row_slot(par) + w, row(p) + c0);
+                    if (k + 1 >= n_) break;
+                    if (seg[k - c0] == 0.0) {
+                        zero_pivot.store(true, std::memory_order_relaxed);
+                        break;
+                    }
+                    const std::size_t i0 = std::max(lo, k + 1);
+                    double v = 0.0;
+                    std::size_t r = i0;
+                    if (i0 < hi)
+                        kern_.eliminate_rows(a_, n_, i0, hi, k, c0, c1, seg, k + 1 < c1, &v, &r);
+                    publish(par ^ 1, k + 1, v, r);
+                    barrier.wait();
+                }
+            },
+            panel_pool_);
         return !zero_pivot.load();
     }
 
@@ -194,7 +205,10 @@ private:
         kern_.solve_unit_lower(0, w, row(k0) + k0, n_, b_ + k0, 1, 1);
     }
 
-    void update_trailing(std::size_t k0, std::size_t w) {
+    // The trailing update of step k0, and the factorization of the next panel. With enough
+    // threads the next panel's columns are updated first and factored by a few threads of the
+    // second pool while the others update the rest: the panel is off the critical path.
+    bool update_trailing_and_factor_next(std::size_t k0, std::size_t w) {
         const std::size_t k1 = k0 + w, m = n_ - k1;
         pack_a(row(k0) + k0, n_, w, w, l11_.get(), MR * w);
 
@@ -226,7 +240,29 @@ private:
         });
 
         const PackedOperands op{ap_.get(), MR * w, bp_.get(), NR * w, w};
-        gemm_parallel(kern_, threads_, m, m, op, row(k1) + k1, n_);
+        const std::size_t k2 = std::min(k1 + nb_, n_), next = k2 - k1;
+        if (threads_ < kLookAheadThreads || k2 == n_) {
+            gemm_parallel(kern_, threads_, m, m, op, row(k1) + k1, n_);
+            return factor_panel(k1, k2);
+        }
+        gemm_parallel(kern_, threads_, m, next, op, row(k1) + k1, n_);
+        PackedOperands rest = op;
+        rest.bp += (next / NR) * rest.bp_stride;
+        const std::size_t rest_cols = m - next, tiles = gemm_tile_count(m, rest_cols);
+        const unsigned panel_threads =
+            std::clamp<unsigned>(threads_ / 3, 2, static_cast<unsigned>(kLeafTeamMax));
+        bool ok = true;
+        panel_threads_ = panel_threads;
+        panel_pool_ = 1;
+        parallel_for(threads_ - panel_threads + 1, tiles + 1, [&](std::size_t t) {
+            if (t == 0)
+                ok = factor_panel(k1, k2);
+            else
+                gemm_tile(kern_, t - 1, m, rest_cols, rest, row(k1) + k2, n_);
+        });
+        panel_threads_ = threads_;
+        panel_pool_ = 0;
+        return ok;
     }
 
     const Kernels& kern_;
@@ -236,7 +272,10 @@ private:
     double* b_;
     std::vector<std::size_t> piv_;
     std::size_t nb_ = 0;
-    Buffer ap_, bp_, l11_, panel_bp_;
+    Buffer ap_, bp_, l11_, panel_bp_, panel_ap_;
+    // Who factors panels: all threads on pool 0, or, looking ahead, a few on pool 1.
+    unsigned panel_threads_ = 1;
+    unsigned panel_pool_ = 0;
 };
 
 } // namespace

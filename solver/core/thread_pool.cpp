@@ -102,9 +102,9 @@ private:
     std::size_t count_ = 0;
 };
 
-Pool& pool() {
-    static Pool p;
-    return p;
+Pool& pool(unsigned which) {
+    static Pool pools[2];
+    return pools[which];
 }
 
 } // namespace
@@ -139,15 +139,15 @@ unsigned hardware_threads() {
     return h == 0 ? 1 : h;
 }
 
-void parallel_for(unsigned threads, std::size_t count,
-                  const std::function<void(std::size_t)>& body) {
+void parallel_for(unsigned threads, std::size_t count, const std::function<void(std::size_t)>& body,
+                  unsigned which) {
     if (threads <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i)
             body(i);
         return;
     }
     if (threads > count) threads = static_cast<unsigned>(count);
-    pool().run(threads, count, body);
+    pool(which).run(threads, count, body);
 }
 
 } // namespace solver::detail

@@ -79,8 +79,10 @@ struct Path {
     unsigned threads;
 };
 
-// The machine's own kernels at several thread counts (0: all), and the portable ones.
-const Path kPaths[] = {{false, 1}, {false, 2}, {false, 3}, {false, 0}, {true, 1}, {true, 2}};
+// The machine's own kernels at several thread counts (0: the core's choice; from 4 on the
+// next panel is factored on a second pool alongside the update), and the portable ones.
+const Path kPaths[] = {{false, 1}, {false, 2}, {false, 3}, {false, 4},
+                       {false, 7}, {false, 0}, {true, 1},  {true, 4}};
 
 void check_all_paths(std::size_t n, const std::vector<double>& a, const std::vector<double>& b,
                      const reference::Result& ref) {
