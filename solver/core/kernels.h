@@ -1,5 +1,5 @@
 #pragma once
-// The machine-specific loops of the core. Every variant performs the same floating-point
+// The machine-dependent loops of the core. Every variant performs the same floating-point
 // operations in the same order, so they differ in speed only, never in bits.
 
 #include <cstddef>
