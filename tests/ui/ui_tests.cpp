@@ -1,8 +1,11 @@
-// The main window: its layout, the order command, typing into the grids, moving the window.
+// The main window: its layout, the order command, typing into the grids, the grids' clipboard,
+// names for screen readers, moving the window.
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "ui/Unit1.h"
 
+#include <QAccessible>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QScreen>
 #include <QWindow>
@@ -282,6 +285,111 @@ private slots:
         // The button still works after a refusal.
         setOrder(Form1, "2");
         QCOMPARE(shapeOf(Form1), (Shape{2, 2, 2, 1, 2, 1, 2}));
+    }
+
+    void namesEveryControlForScreenReaders_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("spoken");
+        const std::pair<const char*, const char*> names[] = {{"Edit1", "Порядок системы"},
+                                                             {"Button1", "Размерность"},
+                                                             {"Button2", "Cчитать"},
+                                                             {"Button3", "Выход"},
+                                                             {"StringGrid1", "A"},
+                                                             {"StringGrid2", "X"},
+                                                             {"StringGrid3", "B"},
+                                                             {"Label1", "A"},
+                                                             {"Label2", "X"},
+                                                             {"Label3", "B"},
+                                                             {"Label4", "умножить на"},
+                                                             {"Label5", "равно"}};
+        for (const auto& [name, spoken] : names)
+            QTest::newRow(name) << QString(name) << QString(spoken);
+    }
+    void namesEveryControlForScreenReaders() {
+        QFETCH(QString, name);
+        QFETCH(QString, spoken);
+        auto* w = Form1->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), spoken);
+        auto* grid = qobject_cast<TStringGrid*>(w);
+        if (!grid) return;
+        // A reader reads a cell's text, and for a non-number of A or B what it counts as.
+        grid->SetCells(1 % grid->ColCount(), 2, QStringLiteral("-2,5"));
+        grid->SetCells(0, 1, QStringLiteral("abc"));
+        QAccessibleTableInterface* table = iface->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->cellAt(2, 1 % grid->ColCount())->text(QAccessible::Name),
+                 QStringLiteral("-2,5"));
+        QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Description),
+                 grid == Form1->StringGrid2 ? QString()
+                                            : QString::fromUtf16(platform::kNonNumberHint));
+    }
+
+    // A block of n rows of n + 1 values, pasted into A's first cell, is the whole system; its
+    // answer is the one the typed system gets, and one undo takes the paste back from both.
+    void pasteOfTheWholeSystemFillsAAndB() {
+        Boxes boxes;
+        setOrder(Form1, "2");
+        QGuiApplication::clipboard()->setText(QStringLiteral("0\t1\t2\n1\t0\t3\n"));
+        TStringGrid* a = Form1->StringGrid1;
+        QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, a->visualRect(at(a, 0, 0)).center());
+        QTest::keyClick(a, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(a->Cells(0, 0), QStringLiteral("0"));
+        QCOMPARE(a->Cells(1, 1), QStringLiteral("0"));
+        QCOMPARE(Form1->StringGrid3->Cells(0, 0), QStringLiteral("2"));
+        QCOMPARE(Form1->StringGrid3->Cells(0, 1), QStringLiteral("3"));
+        QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+        QVERIFY2(boxes.errors.isEmpty() && boxes.messages.isEmpty(),
+                 qPrintable((boxes.errors + boxes.messages).join('\n')));
+        QCOMPARE(Form1->StringGrid2->Cells(0, 0), QStringLiteral("3"));
+        QCOMPARE(Form1->StringGrid2->Cells(0, 1), QStringLiteral("2"));
+
+        // X copies but takes no paste.
+        Form1->StringGrid2->setCurrentIndex(at(Form1->StringGrid2, 0, 0));
+        QTest::keyClick(Form1->StringGrid2, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Form1->StringGrid2, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("3\n2\n"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("9\n9"));
+        QTest::keyClick(Form1->StringGrid2, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Form1->StringGrid2->Cells(0, 0), QStringLiteral("3"));
+
+        QTest::keyClick(a, Qt::Key_Z, Qt::ControlModifier);
+        for (int r = 0; r < 2; ++r) {
+            QCOMPARE(a->Cells(0, r), QString());
+            QCOMPARE(Form1->StringGrid3->Cells(0, r), QString());
+        }
+    }
+
+    // A non-number in A or B is marked and counts as 0: the same answer as a typed 0, no box.
+    void marksNonNumbersButSolvesAsWithZero() {
+        Boxes boxes;
+        setOrder(Form1, "2");
+        const QString b[2] = {"2", "3"};
+        QStringList answers;
+        for (const QString& first : {QStringLiteral("0"), QStringLiteral("zero")}) {
+            typeIntoCell(Form1->StringGrid1, 0, 0, first);
+            typeIntoCell(Form1->StringGrid1, 1, 0, "1");
+            typeIntoCell(Form1->StringGrid1, 0, 1, "1");
+            typeIntoCell(Form1->StringGrid1, 1, 1, "x");
+            for (int r = 0; r < 2; ++r)
+                typeIntoCell(Form1->StringGrid3, 0, r, b[r]);
+            QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+            answers << Form1->StringGrid2->Cells(0, 0) + ' ' + Form1->StringGrid2->Cells(0, 1);
+            const bool marked = first != "0";
+            QCOMPARE(at(Form1->StringGrid1, 0, 0).data(Qt::BackgroundRole).isValid(), marked);
+            QVERIFY(at(Form1->StringGrid1, 1, 1).data(Qt::BackgroundRole).isValid());
+            QVERIFY(!at(Form1->StringGrid1, 1, 0).data(Qt::BackgroundRole).isValid());
+        }
+        QCOMPARE(answers, QStringList({"3 2", "3 2"}));
+        QVERIFY(boxes.errors.isEmpty() && boxes.messages.isEmpty());
+        typeIntoCell(Form1->StringGrid3, 0, 1, "tri");
+        QCOMPARE(at(Form1->StringGrid3, 0, 1).data(Qt::ToolTipRole).toString(),
+                 QString::fromUtf16(platform::kNonNumberHint));
+        // X is never marked, whatever it holds.
+        Form1->StringGrid2->SetCells(0, 0, "abc");
+        QVERIFY(!at(Form1->StringGrid2, 0, 0).data(Qt::BackgroundRole).isValid());
     }
 
     void movesOnlyByALeftDragOnTheBackground_data() {
