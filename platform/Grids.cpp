@@ -18,6 +18,8 @@ namespace platform {
 namespace {
 const std::string kEmpty;
 
+constexpr std::size_t kShownBytes = 4096;
+
 // Light amber, the usual hue of a warning, dark text stays readable on it.
 const QColor kNonNumberBackground(255, 232, 170);
 
@@ -68,7 +70,18 @@ bool CellModel::isNonNumber(int col, int row) const {
 QVariant CellModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+        // A cell shows a few characters; laying out a megabyte on every paint would stall the
+        // window, so only the start of a long text is shown (the editor gets all of it).
+        std::string_view text = Utf8(index.column(), index.row());
+        if (text.size() > kShownBytes) {
+            std::size_t cut = kShownBytes;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+                --cut;
+            text = text.substr(0, cut);
+        }
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
     case Qt::EditRole: {
         const std::string_view text = Utf8(index.column(), index.row());
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
