@@ -1,0 +1,177 @@
+// A long session through the real window: the order command, a paste of the whole system
+// (A and, by its spill, B) and a solve, a hundred times over orders up to 500. Every answer
+// is the literal elimination's, and the resident memory stays flat once warmed up.
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/SysUtils.h"
+#include "tests/core/reference_solver.h"
+#include "ui/Unit1.h"
+
+#include <QClipboard>
+#include <QtTest>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZED
+#endif
+#endif
+
+namespace {
+
+const QString kDependence = QStringLiteral("Линейная зависимость, поэтому решать не хочу.");
+const QString kZeroPivot = QStringLiteral("Не умею делить на ноль, а на главной диагонали 0.");
+
+long residentKb() {
+    malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Thousandths as a user types them: a decimal with a comma and three places.
+QString textOf(int thousandths) {
+    const int whole = std::abs(thousandths) / 1000, frac = std::abs(thousandths) % 1000;
+    return QStringLiteral("%1%2,%3")
+        .arg(thousandths < 0 ? "-" : "")
+        .arg(whole)
+        .arg(frac, 3, 10, QChar('0'));
+}
+
+// The system of a run, in thousandths, n rows of n + 1. Every fourth has a row that is another
+// shifted by 2, which the row check refuses; every fourth other a zero first column, a zero
+// pivot unless the row check speaks first.
+std::vector<std::vector<int>> randomSystem(std::mt19937_64& rng, int n, int run) {
+    std::uniform_int_distribution<int> value(-99999, 99999);
+    std::vector<std::vector<int>> rows(static_cast<std::size_t>(n),
+                                       std::vector<int>(static_cast<std::size_t>(n) + 1));
+    for (auto& row : rows)
+        for (int& v : row)
+            v = value(rng);
+    if (n >= 2 && run % 4 == 3)
+        for (int c = 0; c < n; ++c)
+            rows.back()[static_cast<std::size_t>(c)] =
+                rows.front()[static_cast<std::size_t>(c)] + 2000;
+    if (n >= 2 && run % 4 == 1)
+        for (auto& row : rows)
+            row[0] = 0;
+    return rows;
+}
+
+} // namespace
+
+class LongSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        Dimension = 3;
+        Form1 = new TForm1;
+        Form1->show();
+    }
+    void cleanup() {
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    void reshapesPastesAndSolvesLikeTheReference() {
+        std::mt19937_64 rng(7);
+        std::uniform_int_distribution<int> anyOrder(1, 500);
+        QStringList boxes;
+        platform::SetBoxHandler([&](platform::BoxKind, const QString& t) { boxes << t; });
+        TStringGrid* a = Form1->StringGrid1;
+        TStringGrid* b = Form1->StringGrid3;
+        TStringGrid* x = Form1->StringGrid2;
+        constexpr int kRuns = 100, kWarmUp = 40;
+        long baseline = 0;
+        int refused = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            if (run == kWarmUp) baseline = residentKb();
+            // The warm-up reaches the largest shape, so later runs only reuse storage.
+            const int n = run < 3 ? 500 : anyOrder(rng);
+            Form1->Edit1->SetText(QString::number(n));
+            QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+            QCOMPARE(Dimension, n);
+
+            const auto un = static_cast<std::size_t>(n);
+            std::vector<double> av(un * un), bv(un);
+            QString block;
+            const auto system = randomSystem(rng, n, run);
+            for (std::size_t r = 0; r < un; ++r) {
+                for (std::size_t c = 0; c <= un; ++c) {
+                    const QString t = textOf(system[r][c]);
+                    (c < un ? av[r * un + c] : bv[r]) = StrToFloatDef(t, 0);
+                    if (c) block += '\t';
+                    block += t;
+                }
+                block += '\n';
+            }
+            QGuiApplication::clipboard()->setText(block);
+            a->setFocus();
+            a->setCurrentIndex(a->model()->index(0, 0));
+            QTest::keyClick(a, Qt::Key_V, Qt::ControlModifier);
+
+            QStringList before;
+            for (int r = 0; r < n; ++r)
+                before << x->Cells(0, r);
+            const reference::Result want = reference::solve(un, av, bv);
+            boxes.clear();
+            QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+
+            const bool solved = want.outcome == solver::Outcome::Solved;
+            const bool finite = solved && std::all_of(want.x.begin(), want.x.end(),
+                                                      [](double v) { return std::isfinite(v); });
+            if (!solved) {
+                ++refused;
+                QCOMPARE(boxes,
+                         QStringList{want.outcome == solver::Outcome::ZeroPivot ? kZeroPivot
+                                                                                : kDependence});
+            } else {
+                QCOMPARE(boxes.size(), finite ? 0 : 1);
+            }
+            for (int r = 0; r < n; ++r)
+                QCOMPARE(x->Cells(0, r),
+                         finite ? FloatToStr(want.x[static_cast<std::size_t>(r)]) : before[r]);
+            // The paste put the last column into B, and nothing was lost on the way.
+            QCOMPARE(StrToFloatDef(b->CellUtf8(0, n - 1), 0), bv[un - 1]);
+            QCOMPARE(StrToFloatDef(a->CellUtf8(n - 1, n - 1), 0), av[un * un - 1]);
+        }
+        platform::SetBoxHandler({});
+        // Both outcomes were exercised, or the comparison proved less than it claims.
+        QVERIFY2(refused > 10 && refused < kRuns / 2, qPrintable(QString::number(refused)));
+#ifndef ADDRESS_SANITIZED
+        // The history of edits is bounded by its budget, which the warm-up fills; what remains
+        // is the last step beyond the budget and the allocator's slack.
+        const long grown = residentKb() - baseline;
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grown)));
+#endif
+    }
+};
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::SetArguments(argc, argv);
+    Application->Initialize();
+    platform::SetProgressHandler([](const platform::ProgressState&) { return true; });
+    int failed = 0;
+    {
+        LongSession session;
+        failed = QTest::qExec(&session, argc, argv);
+    }
+    platform::SetProgressHandler({});
+    Application->Finalize();
+    return failed;
+}
+
+#include "load_tests.moc"
