@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -171,9 +172,10 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
         });
         if (progress.Cancelled()) return;
 
-        progress.Report(Phase::Checking, 0);
-        outcome = solve(n, a, b, x);
-        if (progress.Cancelled() || outcome != Outcome::Solved) return;
+        const std::optional<Outcome> result = solve(n, a, b, x, 0, progress);
+        if (!result) return;
+        outcome = *result;
+        if (outcome != Outcome::Solved) return;
 
         finite = std::all_of(x, x + n, [](double v) { return std::isfinite(v); });
         if (!finite) return;

@@ -3,7 +3,7 @@ find_package(Threads REQUIRED)
 
 set(_core ${CMAKE_CURRENT_LIST_DIR}/core)
 add_library(solver_core STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/linear_system.h
+    ${CMAKE_CURRENT_LIST_DIR}/linear_system.h ${CMAKE_CURRENT_LIST_DIR}/progress.h
     ${_core}/solve.cpp
     ${_core}/screen.cpp ${_core}/screen.h
     ${_core}/lu.cpp ${_core}/lu.h

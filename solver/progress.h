@@ -1,7 +1,11 @@
 #pragma once
 // A long solve reports how far it has got, and can be asked to stop, from another thread.
 
+#include "solver/linear_system.h"
+
 #include <atomic>
+#include <cstddef>
+#include <optional>
 
 namespace solver {
 
@@ -25,5 +29,10 @@ private:
     std::atomic<Phase> phase_{Phase::Reading};
     std::atomic<int> permille_{0};
 };
+
+// As solve(), reporting the Checking and Eliminating phases to progress and stopping soon after
+// progress.Cancel(); a cancelled run gives nothing and leaves x untouched.
+std::optional<Outcome> solve(std::size_t n, double* a, double* b, double* x, unsigned threads,
+                             Progress& progress);
 
 } // namespace solver

@@ -49,8 +49,9 @@ constexpr std::size_t kPackRows = 16 * MR;
 
 class Elimination {
 public:
-    Elimination(const Kernels& kern, unsigned threads, std::size_t n, double* a, double* b)
-        : kern_(kern), threads_(threads), n_(n), a_(a), b_(b), piv_(n) {
+    Elimination(const Kernels& kern, unsigned threads, std::size_t n, double* a, double* b,
+                Progress* progress)
+        : kern_(kern), threads_(threads), n_(n), a_(a), b_(b), piv_(n), progress_(progress) {
         nb_ = n >= 1500 ? 256 : (n >= 400 ? 128 : 64);
         ap_ = make_buffer(round_up(n, MR) * nb_);
         bp_ = make_buffer(nb_ * round_up(n + kSlabCols, NR));
@@ -63,6 +64,12 @@ public:
     bool run() {
         if (!factor_panel(0, std::min(nb_, n_))) return false;
         for (std::size_t k0 = 0; k0 < n_; k0 += nb_) {
+            if (progress_) {
+                if (progress_->Cancelled()) return false;
+                // The work left after step k0 is about the cube of what is left of the matrix.
+                const double left = double(n_ - k0) / double(n_);
+                progress_->Report(Phase::Eliminating, 1 - left * left * left);
+            }
             const std::size_t w = std::min(nb_, n_ - k0);
             update_right_hand_side(k0, w);
             if (k0 + w == n_) break;
@@ -276,14 +283,17 @@ private:
     // Who factors panels: all threads on pool 0, or, looking ahead, a few on pool 1.
     unsigned panel_threads_ = 1;
     unsigned panel_pool_ = 0;
+    Progress* progress_;
 };
 
 } // namespace
 
-Outcome eliminate_and_solve(const Kernels& kern, unsigned threads, std::size_t n, double* a,
-                            double* b, double* x) {
-    Elimination e(kern, threads, n, a, b);
-    if (!e.run()) return Outcome::ZeroPivot;
+std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads, std::size_t n,
+                                           double* a, double* b, double* x, Progress* progress) {
+    Elimination e(kern, threads, n, a, b, progress);
+    const bool ok = e.run();
+    if (progress && progress->Cancelled()) return std::nullopt;
+    if (!ok) return Outcome::ZeroPivot;
     kern.back_substitute(n, a, b, x);
     return Outcome::Solved;
 }

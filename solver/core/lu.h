@@ -3,14 +3,18 @@
 
 #include "solver/core/kernels.h"
 #include "solver/linear_system.h"
+#include "solver/progress.h"
+
+#include <optional>
 
 #include <cstddef>
 
 namespace solver::detail {
 
 // Eliminates a (n×n) and b together and, unless a zero pivot stops it, back-substitutes into x.
-// Returns Solved or ZeroPivot.
-Outcome eliminate_and_solve(const Kernels& kern, unsigned threads, std::size_t n, double* a,
-                            double* b, double* x);
+// Returns Solved or ZeroPivot; nothing when the progress was cancelled (x is then untouched).
+std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads, std::size_t n,
+                                           double* a, double* b, double* x,
+                                           Progress* progress = nullptr);
 
 } // namespace solver::detail

@@ -63,16 +63,27 @@ private:
 
 } // namespace
 
-bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t n,
-                             const double* a) {
+bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t n, const double* a,
+                             Progress* progress) {
     if (n < 2) return false;
     FilterColumns filter(n, a);
 
     constexpr std::size_t kPairRowsPerTask = 16;
     constexpr std::size_t kChunk = 512;
     std::atomic<bool> found{false};
+    std::atomic<std::size_t> pairsDone{0};
+    const double pairs = 0.5 * double(n) * double(n - 1);
     const std::size_t tasks = (n - 1 + kPairRowsPerTask - 1) / kPairRowsPerTask;
     parallel_for(threads, tasks, [&](std::size_t t) {
+        if (progress) {
+            if (progress->Cancelled()) found.store(true, std::memory_order_relaxed);
+            std::size_t pairsInTask = 0;
+            for (std::size_t k = t * kPairRowsPerTask;
+                 k < std::min((t + 1) * kPairRowsPerTask, n - 1); ++k)
+                pairsInTask += n - 1 - k;
+            const std::size_t done = pairsDone.fetch_add(pairsInTask, std::memory_order_relaxed);
+            progress->Report(Phase::Checking, double(done) / pairs);
+        }
         unsigned char keep[kChunk];
         const std::size_t k_end = std::min((t + 1) * kPairRowsPerTask, n - 1);
         for (std::size_t k = t * kPairRowsPerTask; k < k_end; ++k) {

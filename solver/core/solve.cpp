@@ -1,4 +1,5 @@
 #include "solver/linear_system.h"
+#include "solver/progress.h"
 
 #include "solver/core/kernels.h"
 #include "solver/core/lu.h"
@@ -7,7 +8,10 @@
 
 namespace solver {
 
-Outcome solve(std::size_t n, double* a, double* b, double* x, unsigned threads) {
+namespace {
+
+std::optional<Outcome> run(std::size_t n, double* a, double* b, double* x, unsigned threads,
+                           Progress* progress) {
     if (n == 0) return Outcome::Solved;
     if (threads == 0) {
         // Left to us: small systems finish before more threads pay for their wake-ups. Any
@@ -17,10 +21,23 @@ Outcome solve(std::size_t n, double* a, double* b, double* x, unsigned threads) 
         if (threads > useful) threads = static_cast<unsigned>(useful);
     }
     const detail::Kernels& kern = detail::active_kernels();
-    if (detail::rows_linearly_dependent(kern, threads, n, a)) return Outcome::LinearDependence;
-    if (threads == 1) return detail::eliminate_and_solve(kern, threads, n, a, b, x);
+    const bool dependent = detail::rows_linearly_dependent(kern, threads, n, a, progress);
+    if (progress && progress->Cancelled()) return std::nullopt;
+    if (dependent) return Outcome::LinearDependence;
+    if (threads == 1) return detail::eliminate_and_solve(kern, threads, n, a, b, x, progress);
     const detail::KeepWorkersAwake awake;
-    return detail::eliminate_and_solve(kern, threads, n, a, b, x);
+    return detail::eliminate_and_solve(kern, threads, n, a, b, x, progress);
+}
+
+} // namespace
+
+Outcome solve(std::size_t n, double* a, double* b, double* x, unsigned threads) {
+    return *run(n, a, b, x, threads, nullptr);
+}
+
+std::optional<Outcome> solve(std::size_t n, double* a, double* b, double* x, unsigned threads,
+                             Progress& progress) {
+    return run(n, a, b, x, threads, &progress);
 }
 
 } // namespace solver

@@ -4,6 +4,7 @@
 #include "reference_solver.h"
 #include "solver/core/kernels.h"
 #include "solver/linear_system.h"
+#include "solver/progress.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -385,3 +387,31 @@ TEST(Families, ProduceTheirIntendedOutcomes) {
 }
 
 } // namespace
+
+// The watched solve gives the same bits as the plain one, says how far it got, and stops
+// without an answer once it is cancelled.
+TEST(Core, WatchedSolveReportsAndCancels) {
+    const std::size_t n = 700;
+    std::mt19937_64 rng(5);
+    const System s = uniform(n, rng);
+    std::vector<double> a = s.a, b = s.b, x(n);
+    ASSERT_EQ(solver::solve(n, a.data(), b.data(), x.data(), 2), Outcome::Solved);
+
+    for (unsigned threads : {1u, 3u}) {
+        solver::Progress progress;
+        std::vector<double> wa = s.a, wb = s.b, wx(n);
+        EXPECT_EQ(solver::solve(n, wa.data(), wb.data(), wx.data(), threads, progress),
+                  Outcome::Solved);
+        EXPECT_EQ(std::memcmp(wx.data(), x.data(), n * sizeof(double)), 0);
+        EXPECT_EQ(progress.CurrentPhase(), solver::Phase::Eliminating);
+        EXPECT_GT(progress.Fraction(), 0.5);
+
+        solver::Progress cancelled;
+        cancelled.Cancel();
+        wa = s.a, wb = s.b;
+        std::vector<double> untouched(n, 42.0);
+        EXPECT_FALSE(solver::solve(n, wa.data(), wb.data(), untouched.data(), threads, cancelled)
+                         .has_value());
+        EXPECT_EQ(untouched, std::vector<double>(n, 42.0));
+    }
+}
