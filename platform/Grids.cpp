@@ -319,7 +319,8 @@ TStringGrid::TStringGrid(QWidget* parent)
     setTabKeyNavigation(false);
     SetEditable(true);
     SetRangeSelect(true);
-    model_->SetEditHandler([this](int col, int row, const QString& text) { edit(col, row, text); });
+    model_->SetEditHandler(
+        [this](int col, int row, const QString& text) { recordEdit(col, row, text); });
 }
 
 QString TStringGrid::Cells(int col, int row) const {
@@ -381,7 +382,7 @@ void TStringGrid::SetMarkNonNumbers(bool on) {
     viewport()->update();
 }
 
-void TStringGrid::edit(int col, int row, const QString& text) {
+void TStringGrid::recordEdit(int col, int row, const QString& text) {
     // Called from the delegate, deep in Qt's frames: nothing may leave here by exception.
     try {
         platform::CellPatch after{col, row, 1, 1, {}, {}};

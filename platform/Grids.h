@@ -206,7 +206,7 @@ private:
     // cell when nothing is selected; false when there is neither.
     bool selectedRect(QPoint& topLeft, QPoint& bottomRight) const;
     TStringGrid* spillTarget() const;
-    void edit(int col, int row, const QString& text);
+    void recordEdit(int col, int row, const QString& text);
     void select(const platform::CellPatch& patch);
 
     platform::CellModel* model_; // owned as a child

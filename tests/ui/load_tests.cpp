@@ -17,6 +17,7 @@
 #include <cmath>
 #include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -41,12 +42,15 @@ long residentKb() {
 }
 
 // Thousandths as a user types them: a decimal with a comma and three places.
-QString textOf(int thousandths) {
-    const int whole = std::abs(thousandths) / 1000, frac = std::abs(thousandths) % 1000;
-    return QStringLiteral("%1%2,%3")
-        .arg(thousandths < 0 ? "-" : "")
-        .arg(whole)
-        .arg(frac, 3, 10, QChar('0'));
+void appendText(std::string& out, int thousandths) {
+    if (thousandths < 0) out += '-';
+    const int magnitude = std::abs(thousandths);
+    out += std::to_string(magnitude / 1000);
+    out += ',';
+    const int frac = magnitude % 1000;
+    out += char('0' + frac / 100);
+    out += char('0' + frac / 10 % 10);
+    out += char('0' + frac % 10);
 }
 
 // The system of a run, in thousandths, n rows of n + 1. Every fourth has a row that is another
@@ -94,30 +98,30 @@ private slots:
         TStringGrid* b = Form1->StringGrid3;
         TStringGrid* x = Form1->StringGrid2;
         constexpr int kRuns = 100, kWarmUp = 40;
-        long baseline = 0;
+        [[maybe_unused]] long baseline = 0;
         int refused = 0;
         for (int run = 0; run < kRuns; ++run) {
             if (run == kWarmUp) baseline = residentKb();
             // The warm-up reaches the largest shape, so later runs only reuse storage.
-            const int n = run < 3 ? 500 : anyOrder(rng);
+            const int n = run == 0 ? 500 : anyOrder(rng);
             Form1->Edit1->SetText(QString::number(n));
             QTest::mouseClick(Form1->Button1, Qt::LeftButton);
             QCOMPARE(Dimension, n);
 
             const auto un = static_cast<std::size_t>(n);
             std::vector<double> av(un * un), bv(un);
-            QString block;
+            std::string block;
             const auto system = randomSystem(rng, n, run);
             for (std::size_t r = 0; r < un; ++r) {
                 for (std::size_t c = 0; c <= un; ++c) {
-                    const QString t = textOf(system[r][c]);
-                    (c < un ? av[r * un + c] : bv[r]) = StrToFloatDef(t, 0);
+                    // The text's correctly rounded value is the quotient's, rounded the same.
+                    (c < un ? av[r * un + c] : bv[r]) = system[r][c] / 1000.0;
                     if (c) block += '\t';
-                    block += t;
+                    appendText(block, system[r][c]);
                 }
                 block += '\n';
             }
-            QGuiApplication::clipboard()->setText(block);
+            QGuiApplication::clipboard()->setText(QString::fromStdString(block));
             a->setFocus();
             a->setCurrentIndex(a->model()->index(0, 0));
             QTest::keyClick(a, Qt::Key_V, Qt::ControlModifier);
