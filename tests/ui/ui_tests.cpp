@@ -287,6 +287,26 @@ private slots:
         QCOMPARE(shapeOf(Form1), (Shape{2, 2, 2, 1, 2, 1, 2}));
     }
 
+    // After order 5 the solve reads all 25 coefficients and 5 right-hand sides: a diagonal
+    // system with one coupling in the last row shows each cell mattered.
+    void solvesTheSystemOfTheOrderSet() {
+        setOrder(Form1, "5");
+        for (int r = 0; r < 5; ++r) {
+            for (int c = 0; c < 5; ++c)
+                Form1->StringGrid1->SetCells(c, r, r == c ? QString::number(2 * (r + 1)) : "0");
+            Form1->StringGrid3->SetCells(0, r, QString::number(4 * (r + 1)));
+        }
+        Form1->StringGrid1->SetCells(0, 4, "1"); // row 4: x0 + 10·x4 = 22
+        Form1->StringGrid3->SetCells(0, 4, "22");
+        Boxes boxes;
+        Form1->Button2->click();
+        QVERIFY(boxes.errors.isEmpty() && boxes.messages.isEmpty());
+        QStringList x;
+        for (int r = 0; r < 5; ++r)
+            x << Form1->StringGrid2->Cells(0, r);
+        QCOMPARE(x, (QStringList{"2", "2", "2", "2", "2"}));
+    }
+
     void namesEveryControlForScreenReaders_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("spoken");
