@@ -42,22 +42,29 @@ std::vector<QString> splitLine(QStringView line, Split split, std::size_t maxCol
 
 } // namespace
 
-CellRows ParseCellBlock(const QString& text, std::size_t maxRows, std::size_t maxCols) {
+void ForEachCellRow(const QString& text, std::size_t maxRows, std::size_t maxCols,
+                    const std::function<void(std::vector<QString>& cells)>& onRow) {
     const Split split = text.contains('\t')  ? Split::Tab
                         : text.contains(';') ? Split::Semicolon
                                              : Split::Blanks;
-    CellRows rows;
     const QStringView all(text);
     qsizetype start = 0;
-    while (start < all.size() && rows.size() < maxRows) {
+    for (std::size_t rows = 0; start < all.size() && rows < maxRows; ++rows) {
         qsizetype end = start;
         while (end < all.size() && all[end] != '\n' && all[end] != '\r')
             ++end;
-        rows.push_back(splitLine(all.mid(start, end - start), split, maxCols));
+        std::vector<QString> cells = splitLine(all.mid(start, end - start), split, maxCols);
+        onRow(cells);
         if (end < all.size() && all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
+}
+
+CellRows ParseCellBlock(const QString& text, std::size_t maxRows, std::size_t maxCols) {
+    CellRows rows;
+    ForEachCellRow(text, maxRows, maxCols,
+                   [&rows](std::vector<QString>& cells) { rows.push_back(std::move(cells)); });
     return rows;
 }
 

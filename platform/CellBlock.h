@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,11 @@ using CellRows = std::vector<std::vector<QString>>;
 // than a grid costs no more than the part that fits.
 CellRows ParseCellBlock(const QString& text, std::size_t maxRows = SIZE_MAX,
                         std::size_t maxCols = SIZE_MAX);
+
+// The rows ParseCellBlock would give, handed over one at a time, so that a large block never
+// needs all its cells at once.
+void ForEachCellRow(const QString& text, std::size_t maxRows, std::size_t maxCols,
+                    const std::function<void(std::vector<QString>& cells)>& onRow);
 
 // Rows of tab-separated texts, each row ended by a line break.
 QString FormatCellBlock(const CellRows& rows);

@@ -463,11 +463,25 @@ void TStringGrid::PasteClipboard() {
     const auto fitCols = static_cast<std::size_t>(ColCount() - col0);
     const auto fitRows = static_cast<std::size_t>(RowCount() - row0);
     // One column more than fits tells a block for the spill grid; two more, one that is cut.
-    const platform::CellRows block =
-        platform::ParseCellBlock(text, fitRows, spill ? fitCols + 2 : fitCols);
+    // Kept as UTF-8 row by row: a block of millions of cells would cost several times more
+    // as texts.
+    struct Row {
+        std::string bytes;
+        std::vector<std::size_t> ends;
+    };
+    std::vector<Row> block;
     std::size_t width = 0;
-    for (const auto& row : block)
-        width = std::max(width, row.size());
+    platform::ForEachCellRow(text, fitRows, spill ? fitCols + 2 : fitCols,
+                             [&](std::vector<QString>& cells) {
+                                 Row row;
+                                 row.ends.reserve(cells.size());
+                                 for (const QString& cell : cells) {
+                                     platform::appendUtf8(row.bytes, cell);
+                                     row.ends.push_back(row.bytes.size());
+                                 }
+                                 width = std::max(width, cells.size());
+                                 block.push_back(std::move(row));
+                             });
     if (width == 0) return;
     const bool spills = spill && width == fitCols + 1;
     const int rows = static_cast<int>(block.size());
@@ -476,10 +490,13 @@ void TStringGrid::PasteClipboard() {
     const auto patchOf = [&](int col, int cols, std::size_t fromCol) {
         platform::CellPatch p{col, row0, cols, rows, {}, {}};
         p.ends.reserve(static_cast<std::size_t>(cols) * block.size());
-        for (const auto& row : block)
+        for (const Row& row : block)
             for (int c = 0; c < cols; ++c) {
                 const std::size_t bc = fromCol + static_cast<std::size_t>(c);
-                if (bc < row.size()) platform::appendUtf8(p.bytes, row[bc]);
+                if (bc < row.ends.size()) {
+                    const std::size_t from = bc == 0 ? 0 : row.ends[bc - 1];
+                    p.bytes.append(row.bytes, from, row.ends[bc] - from);
+                }
                 p.ends.push_back(p.bytes.size());
             }
         if (p.bytes.empty()) p.ends.clear();
