@@ -50,9 +50,12 @@ constexpr std::size_t kPackRows = 16 * MR;
 class Elimination {
 public:
     Elimination(const Kernels& kern, unsigned threads, std::size_t n, double* a, double* b,
-                Progress* progress)
+                Progress* progress, std::size_t panel_width)
         : kern_(kern), threads_(threads), n_(n), a_(a), b_(b), piv_(n), progress_(progress) {
-        nb_ = n >= 1500 ? 256 : (n >= 400 ? 128 : 64);
+        // Threads in parallel: below 3500 the narrower panel's shorter critical path outweighs
+        // its smaller GEMMs.
+        const std::size_t wide_from = threads > 1 ? 3500 : 1500;
+        nb_ = panel_width ? panel_width : (n >= wide_from ? 256 : (n >= 400 ? 128 : 64));
         ap_ = make_buffer(round_up(n, MR) * nb_);
         bp_ = make_buffer(nb_ * round_up(n + kSlabCols, NR));
         l11_ = make_buffer(round_up(nb_, MR) * nb_);
@@ -289,8 +292,9 @@ private:
 } // namespace
 
 std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads, std::size_t n,
-                                           double* a, double* b, double* x, Progress* progress) {
-    Elimination e(kern, threads, n, a, b, progress);
+                                           double* a, double* b, double* x, Progress* progress,
+                                           std::size_t panel_width) {
+    Elimination e(kern, threads, n, a, b, progress, panel_width);
     const bool ok = e.run();
     if (progress && progress->Cancelled()) return std::nullopt;
     if (!ok) return Outcome::ZeroPivot;

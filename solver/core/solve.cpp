@@ -6,6 +6,8 @@
 #include "solver/core/screen.h"
 #include "solver/core/thread_pool.h"
 
+#include <algorithm>
+
 namespace solver {
 
 namespace {
@@ -13,12 +15,17 @@ namespace {
 std::optional<Outcome> run(std::size_t n, double* a, double* b, double* x, unsigned threads,
                            Progress* progress) {
     if (n == 0) return Outcome::Solved;
+    // Small systems finish before more threads pay for their wake-ups, and below 3000 the
+    // steps are too short to keep more than 10 busy. Any count gives the same bits, so this
+    // is only about time.
+    const std::size_t useful =
+        n < 640 ? 1 : (n < 3000 ? std::min<std::size_t>(n / 120, 10) : n / 120);
     if (threads == 0) {
-        // Left to us: small systems finish before more threads pay for their wake-ups. Any
-        // count gives the same bits, so this is only about time.
-        const std::size_t useful = n < 640 ? 1 : n / 120;
         threads = detail::hardware_threads();
         if (threads > useful) threads = static_cast<unsigned>(useful);
+    } else if (n >= 1500 && threads > useful) {
+        // Asked for more than that, the extra threads would only slow the others down.
+        threads = static_cast<unsigned>(useful);
     }
     const detail::Kernels& kern = detail::active_kernels();
     const bool dependent = detail::rows_linearly_dependent(kern, threads, n, a, progress);

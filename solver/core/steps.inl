@@ -172,7 +172,7 @@ inline void screen_filter(std::size_t k, std::size_t r0, std::size_t r1, const d
         const double d0 = truncated_difference(f[0][r], f[0][k]);
         unsigned char same = 1;
         for (std::size_t j = 1; j <= nf; ++j)
-            same &= truncated_difference(f[j][r], f[j][k]) == d0;
+            same &= static_cast<unsigned char>(truncated_difference(f[j][r], f[j][k]) == d0);
         keep[r - r0] = same;
     }
 }

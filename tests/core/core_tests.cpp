@@ -3,6 +3,7 @@
 
 #include "reference_solver.h"
 #include "solver/core/kernels.h"
+#include "solver/core/lu.h"
 #include "solver/linear_system.h"
 #include "solver/progress.h"
 
@@ -347,7 +348,7 @@ TEST_P(Families, MatchOracle) {
 INSTANTIATE_TEST_SUITE_P(Core, Families, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// From 1500 on the panels are 256 wide.
+// One thread factors 256-wide panels here; the core's choice of threads, capped, 128-wide.
 TEST(Core, LargeSystemMatchesOracle) {
     const std::size_t n = 1543;
     std::mt19937_64 rng(99);
@@ -355,6 +356,23 @@ TEST(Core, LargeSystemMatchesOracle) {
     const reference::Result ref = reference::solve(n, s.a, s.b);
     for (unsigned t : {1u, 0u})
         expect_matches(n, ref, run_core(n, s.a, s.b, t));
+}
+
+// The 256-wide panels of the largest systems, reached at a size the oracle can check quickly.
+TEST(Core, WidePanelsMatchOracle) {
+    const std::size_t n = 700;
+    std::mt19937_64 rng(7);
+    const System s = uniform(n, rng);
+    const reference::Result ref = reference::solve(n, s.a, s.b);
+    for (unsigned t : {1u, 4u, 7u}) {
+        SCOPED_TRACE("threads " + std::to_string(t));
+        CoreRun run{Outcome::Solved, s.a, std::vector<double>(n, kUntouched)};
+        std::vector<double> bw = s.b;
+        run.outcome = *solver::detail::eliminate_and_solve(solver::detail::active_kernels(), t, n,
+                                                           run.a.data(), bw.data(), run.x.data(),
+                                                           nullptr, 256);
+        expect_matches(n, ref, run);
+    }
 }
 
 // The generators must produce the situations they are named after, or the families above
