@@ -1,9 +1,10 @@
 // Times solver::solve against LAPACKE_dgesv (OpenBLAS) and Eigen's PartialPivLU on the same
 // random systems, alternating the three within one run, and reports medians.
 //
-//   solver_bench [--n 500,1000,2000,4000] [--all-threads-n 8000] [--threads 1,0] [--repeats 5]
-//                [--cooldown-ms 150]
+//   solver_bench [--n 500,1000,2000,4000] [--all-threads-n 8000|none] [--threads 1,0]
+//                [--repeats 5] [--cooldown-ms 150]
 //   solver_bench --quick      tiny sizes, one repeat: checks that everything runs and agrees
+//   solver_bench --help
 
 #include "solver/core/kernels.h"
 #include "solver/core/screen.h"
@@ -284,6 +285,13 @@ int main(int argc, char** argv) {
             repeats = std::max(1, std::atoi(next()));
         } else if (opt == "--cooldown-ms") {
             cooldown_ms = std::atoi(next());
+        } else if (opt == "--help" || opt == "-h") {
+            std::printf("solver_bench [--n 500,1000,2000,4000] [--all-threads-n 8000|none]\n"
+                        "             [--threads 1,0] [--repeats 5] [--cooldown-ms 150]\n"
+                        "solver_bench --quick\n"
+                        "Threads 0 (or the hardware count) is every hardware thread for the "
+                        "peers and the core's own choice for ours.\n");
+            return 0;
         } else if (opt == "--quick") {
             sizes = {7, 64, 150};
             all_only = {};
