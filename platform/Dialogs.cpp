@@ -84,6 +84,7 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
         cancelled = true;
         cancel();
     }
+    QEventLoop loop;
     std::jthread worker([&] {
         try {
             work();
@@ -91,6 +92,8 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
             failure = std::current_exception();
         }
         done.store(true, std::memory_order_release);
+        // Wakes the loop at once rather than at its next poll.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
 
     if (progressHandler()) {
@@ -114,7 +117,6 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
         dialog.hide();
         InputBlocker blocker(&dialog);
 
-        QEventLoop loop;
         QElapsedTimer clock;
         clock.start();
         QTimer timer;

@@ -75,13 +75,26 @@ std::unique_ptr<double[]> allocate(std::size_t count, std::size_t n) {
     }
 }
 
-// Row r of A and its right-hand side, as the cells read.
-void readRow(const TStringGrid& gridA, const TStringGrid& gridB, std::size_t n, std::size_t r,
-             double* row, double& rhs) {
-    const int ri = static_cast<int>(r);
-    for (std::size_t c = 0; c < n; ++c)
-        row[c] = StrToFloatDef(gridA.CellUtf8(static_cast<int>(c), ri), 0);
-    rhs = StrToFloatDef(gridB.CellUtf8(0, ri), 0);
+// Rows and columns per tile when A's cells are read.
+constexpr std::size_t kTile = 64;
+
+// Calls cell(r, c, value) for the cells of rows [first, last) of A, tile by tile, each column
+// of a tile in increasing c: the grid keeps its cells by column and the system by row, so
+// going either way alone would miss the cache at every cell.
+template <class Cell>
+void readRows(const TStringGrid& gridA, std::size_t n, std::size_t first, std::size_t last,
+              Cell cell) {
+    for (std::size_t c0 = 0; c0 < n; c0 += kTile) {
+        const std::size_t c1 = std::min(n, c0 + kTile);
+        for (std::size_t c = c0; c < c1; ++c)
+            for (std::size_t r = first; r < last; ++r)
+                cell(r, c,
+                     StrToFloatDef(gridA.CellUtf8(static_cast<int>(c), static_cast<int>(r)), 0));
+    }
+}
+
+double readB(const TStringGrid& gridB, std::size_t r) {
+    return StrToFloatDef(gridB.CellUtf8(0, static_cast<int>(r)), 0);
 }
 
 QString shortNumber(double v) {
@@ -97,17 +110,18 @@ QString residualCheck(const TStringGrid& gridA, const TStringGrid& gridB, std::s
                       const double* x) {
     std::vector<double> residual(n), rowNorm(n), rhs(n);
     forRows(n, n + 1, [&](std::size_t first, std::size_t last) {
-        std::vector<double> row(n);
         for (std::size_t r = first; r < last; ++r) {
-            readRow(gridA, gridB, n, r, row.data(), rhs[r]);
-            double sum = -rhs[r], norm = 0;
-            for (std::size_t c = 0; c < n; ++c) {
-                sum = std::fma(row[c], x[c], sum);
-                norm += std::fabs(row[c]);
-            }
-            residual[r] = std::fabs(sum);
-            rowNorm[r] = norm;
+            rhs[r] = readB(gridB, r);
+            residual[r] = -rhs[r];
         }
+        for (std::size_t r0 = first; r0 < last; r0 += kTile)
+            readRows(gridA, n, r0, std::min(last, r0 + kTile),
+                     [&](std::size_t r, std::size_t c, double v) {
+                         residual[r] = std::fma(v, x[c], residual[r]);
+                         rowNorm[r] += std::fabs(v);
+                     });
+        for (std::size_t r = first; r < last; ++r)
+            residual[r] = std::fabs(residual[r]);
     });
     const auto maxAbs = [](const double* v, std::size_t count) {
         double m = 0;
@@ -164,10 +178,15 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
 
         std::atomic<std::size_t> rowsRead{0};
         forRows(n, n + 1, [&](std::size_t first, std::size_t last) {
-            for (std::size_t r = first; r < last && !progress.Cancelled(); ++r) {
-                readRow(gridA, gridB, n, r, a + r * n, b[r]);
-                const std::size_t done = rowsRead.fetch_add(1, std::memory_order_relaxed) + 1;
-                if (done % 64 == 0) progress.Report(Phase::Reading, double(done) / double(n));
+            for (std::size_t r0 = first; r0 < last && !progress.Cancelled(); r0 += kTile) {
+                const std::size_t r1 = std::min(last, r0 + kTile);
+                readRows(gridA, n, r0, r1,
+                         [a, n](std::size_t r, std::size_t c, double v) { a[r * n + c] = v; });
+                for (std::size_t r = r0; r < r1; ++r)
+                    b[r] = readB(gridB, r);
+                const std::size_t done =
+                    rowsRead.fetch_add(r1 - r0, std::memory_order_relaxed) + (r1 - r0);
+                progress.Report(Phase::Reading, double(done) / double(n));
             }
         });
         if (progress.Cancelled()) return;

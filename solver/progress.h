@@ -16,18 +16,27 @@ public:
     void Cancel() noexcept { cancelled_.store(true, std::memory_order_relaxed); }
     bool Cancelled() const noexcept { return cancelled_.load(std::memory_order_relaxed); }
 
-    // fraction: of the phase, from 0 to 1.
+    // fraction: of the phase, from 0 to 1. Phases come in order and several threads may
+    // report at once, so only a report further on than the last one counts.
     void Report(Phase phase, double fraction) noexcept {
-        phase_.store(phase, std::memory_order_relaxed);
-        permille_.store(static_cast<int>(fraction * 1000), std::memory_order_relaxed);
+        const int permille =
+            fraction <= 0 ? 0 : (fraction >= 1 ? 1000 : static_cast<int>(fraction * 1000));
+        const int next = static_cast<int>(phase) * 1001 + permille;
+        int seen = state_.load(std::memory_order_relaxed);
+        while (seen < next &&
+               !state_.compare_exchange_weak(seen, next, std::memory_order_relaxed)) {
+        }
     }
-    Phase CurrentPhase() const noexcept { return phase_.load(std::memory_order_relaxed); }
-    double Fraction() const noexcept { return permille_.load(std::memory_order_relaxed) / 1000.0; }
+    Phase CurrentPhase() const noexcept {
+        return static_cast<Phase>(state_.load(std::memory_order_relaxed) / 1001);
+    }
+    double Fraction() const noexcept {
+        return state_.load(std::memory_order_relaxed) % 1001 / 1000.0;
+    }
 
 private:
     std::atomic<bool> cancelled_{false};
-    std::atomic<Phase> phase_{Phase::Reading};
-    std::atomic<int> permille_{0};
+    std::atomic<int> state_{0}; // phase × 1001 + permille of the phase
 };
 
 // As solve(), reporting the Checking and Eliminating phases to progress and stopping soon after
