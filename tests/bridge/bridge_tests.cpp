@@ -5,10 +5,10 @@
 #include "solver/SolveSystem.h"
 #include "solver/linear_system.h"
 #include "tests/core/reference_solver.h"
+#include "tests/support/test_support.h"
 
 #include <QtTest>
 
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,21 +59,6 @@ struct Boxes {
     ~Boxes() { platform::SetBoxHandler({}); }
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
-
-long residentKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
 const QString kDependence = QStringLiteral("Линейная зависимость, поэтому решать не хочу.");
 const QString kZeroPivot = QStringLiteral("Не умею делить на ноль, а на главной диагонали 0.");
 } // namespace
@@ -91,9 +76,9 @@ class BridgeTests : public QObject {
     Q_OBJECT
 
     // Fills a random n×n system that passes the row check; returns the core's answer to it.
-    std::vector<double> fillRandom(int n, unsigned seed) {
+    std::vector<double> fillRandom(int n, unsigned stream) {
         form->shape(n);
-        std::mt19937_64 rng(seed);
+        std::mt19937_64 rng(stream);
         std::uniform_real_distribution<double> u(-1000, 1000);
         std::vector<double> a(n * n), b(n), x(n);
         for (int r = 0; r < n; ++r) {
@@ -309,7 +294,7 @@ private slots:
         std::uniform_real_distribution<double> wide(-100, 100);
         long baseline = 0;
         for (int run = 0; run < 10000; ++run) {
-            if (run == 1000) baseline = residentKb();
+            if (run == 1000) baseline = testsupport::ResidentKb();
             const int n = order(rng);
             const bool ties = run % 3 == 0;
             std::vector<double> a(n * n), b(n);
@@ -346,8 +331,8 @@ private slots:
         }
         // Under AddressSanitizer the freed memory sits in quarantine, and LeakSanitizer checks
         // instead.
-        if (!kSanitized) {
-            const long grown = residentKb() - baseline;
+        if (!testsupport::kAddressSanitized) {
+            const long grown = testsupport::ResidentKb() - baseline;
             QVERIFY2(grown < 8 * 1024, qPrintable(QString("grew by %1 kB").arg(grown)));
         }
     }

@@ -5,41 +5,22 @@
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
 #include "tests/core/reference_solver.h"
+#include "tests/support/test_support.h"
 #include "ui/Unit1.h"
 
 #include <QClipboard>
 #include <QtTest>
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ADDRESS_SANITIZED
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ADDRESS_SANITIZED
-#endif
-#endif
 
 namespace {
 
 const QString kDependence = QStringLiteral("Линейная зависимость, поэтому решать не хочу.");
 const QString kZeroPivot = QStringLiteral("Не умею делить на ноль, а на главной диагонали 0.");
-
-long residentKb() {
-    malloc_trim(0);
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // Thousandths as a user types them: a decimal with a comma and three places.
 void appendText(std::string& out, int thousandths) {
@@ -101,7 +82,7 @@ private slots:
         [[maybe_unused]] long baseline = 0;
         int refused = 0;
         for (int run = 0; run < kRuns; ++run) {
-            if (run == kWarmUp) baseline = residentKb();
+            if (run == kWarmUp) baseline = testsupport::ResidentKb();
             // The warm-up reaches the largest shape, so later runs only reuse storage.
             const int n = run == 0 ? 500 : anyOrder(rng);
             Form1->Edit1->SetText(QString::number(n));
@@ -157,7 +138,7 @@ private slots:
 #ifndef ADDRESS_SANITIZED
         // The history of edits is bounded by its budget, which the warm-up fills; what remains
         // is the last step beyond the budget and the allocator's slack.
-        const long grown = residentKb() - baseline;
+        const long grown = testsupport::ResidentKb() - baseline;
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grown)));
 #endif
     }
