@@ -5,6 +5,7 @@
 #include "platform/Forms.h"
 #include "platform/Grids.h"
 #include "platform/SysUtils.h"
+#include "tests/support/application_tests.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -674,20 +675,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::SetArguments(argc, argv);
-    Application->Initialize();
-    int failed = 0;
-    {
-        GridTests grids;
-        failed += QTest::qExec(&grids, argc, argv);
-        GridCommandTests commands;
-        failed += QTest::qExec(&commands, argc, argv);
-        ApplicationTests app;
-        failed += QTest::qExec(&app, argc, argv);
-    }
-    Application->Finalize();
-    return failed;
+    return testsupport::RunInApplication<GridTests, GridCommandTests, ApplicationTests>(argc, argv);
 }
 
 #include "platform_tests.moc"

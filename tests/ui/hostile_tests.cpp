@@ -4,6 +4,7 @@
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
 #include "tests/core/reference_solver.h"
+#include "tests/support/application_tests.h"
 #include "ui/Unit1.h"
 
 #include <QClipboard>
@@ -248,18 +249,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::SetArguments(argc, argv);
-    Application->Initialize();
-    platform::SetProgressHandler([](const platform::ProgressState&) { return true; });
-    int failed = 0;
-    {
-        HostileInput hostile;
-        failed = QTest::qExec(&hostile, argc, argv);
-    }
-    platform::SetProgressHandler({});
-    Application->Finalize();
-    return failed;
+    return testsupport::RunInApplication<HostileInput>(argc, argv,
+                                                       testsupport::ProgressWindows::Answered);
 }
 
 #include "hostile_tests.moc"

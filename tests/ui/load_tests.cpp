@@ -5,6 +5,7 @@
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
 #include "tests/core/reference_solver.h"
+#include "tests/support/application_tests.h"
 #include "tests/support/test_support.h"
 #include "ui/Unit1.h"
 
@@ -145,18 +146,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::SetArguments(argc, argv);
-    Application->Initialize();
-    platform::SetProgressHandler([](const platform::ProgressState&) { return true; });
-    int failed = 0;
-    {
-        LongSession session;
-        failed = QTest::qExec(&session, argc, argv);
-    }
-    platform::SetProgressHandler({});
-    Application->Finalize();
-    return failed;
+    return testsupport::RunInApplication<LongSession>(argc, argv,
+                                                      testsupport::ProgressWindows::Answered);
 }
 
 #include "load_tests.moc"

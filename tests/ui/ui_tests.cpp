@@ -2,6 +2,7 @@
 // names for screen readers, moving the window.
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "tests/support/application_tests.h"
 #include "ui/Unit1.h"
 
 #include <QAccessible>
@@ -466,16 +467,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::SetArguments(argc, argv);
-    Application->Initialize();
-    int failed = 0;
-    {
-        WindowTests window;
-        failed = QTest::qExec(&window, argc, argv);
-    }
-    Application->Finalize();
-    return failed;
+    return testsupport::RunInApplication<WindowTests>(argc, argv);
 }
 
 #include "ui_tests.moc"
