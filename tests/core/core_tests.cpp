@@ -199,14 +199,18 @@ struct System {
 
 using Generator = System (*)(std::size_t n, std::mt19937_64& rng);
 
-System uniform_in(std::size_t n, std::mt19937_64& rng, double lo, double hi) {
-    std::uniform_real_distribution<double> u(lo, hi);
+// Every entry of A and b drawn from dist.
+template <class Dist> System drawn(std::size_t n, std::mt19937_64& rng, Dist dist) {
     System s{std::vector<double>(n * n), std::vector<double>(n)};
     for (double& v : s.a)
-        v = u(rng);
+        v = dist(rng);
     for (double& v : s.b)
-        v = u(rng);
+        v = dist(rng);
     return s;
+}
+
+System uniform_in(std::size_t n, std::mt19937_64& rng, double lo, double hi) {
+    return drawn(n, rng, std::uniform_real_distribution<double>(lo, hi));
 }
 
 System uniform(std::size_t n, std::mt19937_64& rng) {
@@ -228,13 +232,7 @@ System with_subnormals(std::size_t n, std::mt19937_64& rng) {
 
 // Many equal magnitudes: the pivot rule's tie-break decides the row order.
 System small_integers(std::size_t n, std::mt19937_64& rng) {
-    std::uniform_int_distribution<int> u(-3, 3);
-    System s{std::vector<double>(n * n), std::vector<double>(n)};
-    for (double& v : s.a)
-        v = u(rng);
-    for (double& v : s.b)
-        v = u(rng);
-    return s;
+    return drawn(n, rng, std::uniform_int_distribution<int>(-3, 3));
 }
 
 // A zero column halfway: ZeroPivot there, or a zero last pivot when it is the last column.
