@@ -61,11 +61,10 @@ public:
         l11_ = make_buffer(round_up(nb_, MR) * nb_);
         panel_bp_ = make_buffer(nb_ * round_up(nb_, NR));
         panel_ap_ = make_buffer(round_up(n, MR) * nb_);
-        panel_threads_ = threads;
     }
 
     bool run() {
-        if (!factor_panel(0, std::min(nb_, n_))) return false;
+        if (!factor_panel(0, std::min(nb_, n_), panel_team(threads_, n_))) return false;
         for (std::size_t k0 = 0; k0 < n_; k0 += nb_) {
             if (progress_) {
                 if (progress_->Cancelled()) return false;
@@ -97,115 +96,152 @@ private:
         }
     }
 
-    // Columns [c0, c1) over rows [c0, n): halves recursively, so most of the work is GEMM.
-    bool factor_panel(std::size_t c0, std::size_t c1) {
-        const std::size_t w = c1 - c0;
-        if (w <= kLeafWidth) return factor_leaf(c0, c1);
-        const std::size_t h = c0 + round_up(w / 2, 4);
-        if (!factor_panel(c0, h)) return false;
-        apply_swaps(c0, h, h, c1);
-        kern_.solve_unit_lower(0, h - c0, row(c0) + c0, n_, row(c0) + h, n_, c1 - h);
-        if (h < n_) {
-            const std::size_t kc = h - c0, cols = c1 - h, m = n_ - h;
-            pack_b(row(c0) + h, n_, 0, kc, cols, panel_bp_.get(), NR * kc);
-            const std::size_t tasks = (m + kPackRows - 1) / kPackRows;
-            parallel_for(
-                panel_threads_, tasks,
-                [&](std::size_t t) {
-                    const std::size_t i0 = t * kPackRows;
-                    const std::size_t rows = m - i0 < kPackRows ? m - i0 : kPackRows;
-                    double* ap = panel_ap_.get() + (i0 / MR) * MR * kc;
-                    pack_a(row(h + i0) + c0, n_, rows, kc, ap, MR * kc);
-                    const PackedOperands op{ap, MR * kc, panel_bp_.get(), NR * kc, kc};
-                    gemm_block(kern_, rows, cols, op, row(h + i0) + h, n_);
-                },
-                panel_pool_);
+    // What the members of a panel team share.
+    struct Offer {
+        double v;
+        std::size_t r;
+    };
+    struct Team {
+        explicit Team(unsigned size)
+            : size(size), offers(2 * size), rows_buf(2 * (size + 1) * kLeafWidth) {
+            for (unsigned c = 1; c <= size; ++c)
+                barriers.push_back(std::make_unique<SpinBarrier>(c));
         }
-        if (!factor_panel(h, c1)) return false;
-        apply_swaps(h, c1, c0, h);
+        unsigned size;
+        // barriers[c - 1] is for the first c members.
+        std::vector<std::unique_ptr<SpinBarrier>> barriers;
+        std::atomic<bool> zero_pivot{false};
+        // Double-buffered by step parity: one step's offers are read while the next are written.
+        std::vector<Offer> offers;
+        std::vector<double> rows_buf;
+        void sync() { barriers[size - 1]->wait(); }
+    };
+
+    // The members' shares of [0, count) in units of `unit`.
+    static std::pair<std::size_t, std::size_t> share(std::size_t count, std::size_t unit,
+                                                     unsigned me, unsigned members) {
+        const std::size_t units = (count + unit - 1) / unit;
+        const std::size_t lo = units * me / members * unit, hi = units * (me + 1) / members * unit;
+        return {std::min(lo, count), std::min(hi, count)};
+    }
+
+    // Factors panel [c0, c1) on a fresh team of `members` threads.
+    bool factor_panel(std::size_t c0, std::size_t c1, unsigned members) {
+        Team team(members);
+        parallel_team(members, [&](std::size_t me) {
+            factor_panel(c0, c1, team, static_cast<unsigned>(me));
+        });
+        return !team.zero_pivot.load();
+    }
+
+    // Columns [c0, c1) over rows [c0, n), run by every member of the team alike: halves
+    // recursively, so most of the work is GEMM. Returns false, to every member, at a zero
+    // pivot.
+    bool factor_panel(std::size_t c0, std::size_t c1, Team& team, unsigned me) {
+        const std::size_t w = c1 - c0;
+        if (w <= kLeafWidth) return factor_leaf(c0, c1, team, me);
+        const std::size_t h = c0 + round_up(w / 2, 4);
+        if (!factor_panel(c0, h, team, me)) return false;
+        const std::size_t kc = h - c0;
+        {
+            const auto [j0, j1] = share(c1 - h, NR, me, team.size);
+            if (j0 < j1) {
+                apply_swaps(c0, h, h + j0, h + j1);
+                kern_.solve_unit_lower(0, kc, row(c0) + c0, n_, row(c0) + h + j0, n_, j1 - j0);
+                pack_b(row(c0) + h + j0, n_, 0, kc, j1 - j0, panel_bp_.get() + (j0 / NR) * NR * kc,
+                       NR * kc);
+            }
+        }
+        team.sync();
+        if (h < n_) {
+            const std::size_t m = n_ - h;
+            const auto [i0, i1] = share(m, MR, me, team.size);
+            if (i0 < i1) {
+                double* ap = panel_ap_.get() + (i0 / MR) * MR * kc;
+                pack_a(row(h + i0) + c0, n_, i1 - i0, kc, ap, MR * kc);
+                const PackedOperands op{ap, MR * kc, panel_bp_.get(), NR * kc, kc};
+                gemm_block(kern_, i1 - i0, c1 - h, op, row(h + i0) + h, n_);
+            }
+        }
+        team.sync();
+        if (!factor_panel(h, c1, team, me)) return false;
+        {
+            const auto [j0, j1] = share(h - c0, 1, me, team.size);
+            if (j0 < j1) apply_swaps(h, c1, c0 + j0, c0 + j1);
+        }
+        team.sync();
         return true;
     }
 
-    // Columns [c0, c1) one by one. Long panels are split by rows over a team that meets at a
-    // barrier once per column: each member eliminates its rows and offers its best pivot
+    // Columns [c0, c1) one by one. Long panels are split by rows over the first members, who
+    // meet at a barrier once per column: each eliminates its rows and offers its best pivot
     // candidate, with a copy of that row; the candidates are then reduced in row order by
     // every member alike, so all agree on the pivot (largest magnitude, lowest row on ties).
-    bool factor_leaf(std::size_t c0, std::size_t c1) {
+    bool factor_leaf(std::size_t c0, std::size_t c1, Team& team_state, unsigned me) {
         const std::size_t rows = n_ - c0;
         const unsigned team = static_cast<unsigned>(
-            std::min<std::size_t>({panel_threads_, rows / kLeafRowsPerThread, kLeafTeamMax}));
-        if (team < 2) return kern_.factor_columns(n_, a_, n_, c0, c1, piv_.data());
+            std::min<std::size_t>({team_state.size, rows / kLeafRowsPerThread, kLeafTeamMax}));
+        if (team < 2) {
+            if (me == 0 && !kern_.factor_columns(n_, a_, n_, c0, c1, piv_.data()))
+                team_state.zero_pivot.store(true, std::memory_order_relaxed);
+        } else if (me < team) {
+            factor_leaf_rows(c0, c1, team_state, *team_state.barriers[team - 1], team, me);
+        }
+        team_state.sync();
+        return !team_state.zero_pivot.load(std::memory_order_relaxed);
+    }
 
-        const std::size_t w = c1 - c0;
-        struct Offer {
-            double v;
-            std::size_t r;
-        };
-        // Double-buffered by step parity: one step's offers are read while the next are written.
-        std::vector<Offer> offers(2 * team);
-        std::vector<double> rows_buf(2 * (team + 1) * w);
+    void factor_leaf_rows(std::size_t c0, std::size_t c1, Team& ts, SpinBarrier& barrier,
+                          unsigned team, unsigned me) {
+        const std::size_t w = c1 - c0, rows = n_ - c0;
         auto slot = [&](unsigned parity, unsigned member) {
-            return rows_buf.data() + (parity * (team + 1) + member) * w;
+            return ts.rows_buf.data() + (parity * (team + 1) + member) * w;
         };
         // The slot after the members' holds row k itself, published by its owner.
         auto own_row_slot = [&](unsigned parity) { return slot(parity, team); };
-        std::vector<std::size_t> bounds(team + 1);
-        for (unsigned t = 0; t <= team; ++t)
-            bounds[t] = c0 + rows * t / team;
-        SpinBarrier barrier(team);
-        std::atomic<bool> zero_pivot{false};
-
-        parallel_team(
-            team,
-            [&](std::size_t id) {
-                const unsigned me = static_cast<unsigned>(id);
-                const std::size_t lo = bounds[me], hi = bounds[me + 1];
-                auto publish = [&](unsigned parity, std::size_t k, double v, std::size_t r) {
-                    offers[parity * team + me] = {v, r};
-                    if (v > 0.0) std::copy(row(r) + c0, row(r) + c1, slot(parity, me));
-                    if (k < n_ && k >= lo && k < hi)
-                        std::copy(row(k) + c0, row(k) + c1, own_row_slot(parity));
-                };
-                {
-                    double best = 0.0;
-                    std::size_t p = lo;
-                    for (std::size_t r = lo; r < hi; ++r) {
-                        const double v = std::fabs(row(r)[c0]);
-                        if (v > 0.0 && v >= best) best = v, p = r;
-                    }
-                    publish(0, c0, best, p);
-                }
-                barrier.wait();
-                for (std::size_t k = c0; k < c1; ++k) {
-                    const unsigned par = (k - c0) & 1;
-                    std::size_t p = k;
-                    double best = 0.0;
-                    unsigned winner = team;
-                    for (unsigned t = 0; t < team; ++t) {
-                        const Offer& o = offers[par * team + t];
-                        if (o.v > 0.0 && o.v >= best) best = o.v, p = o.r, winner = t;
-                    }
-                    const double* seg = winner == team ? own_row_slot(par) : slot(par, winner);
-                    if (me == 0) piv_[k] = p;
-                    if (k >= lo && k < hi) std::copy(seg, seg + w, row(k) + c0);
-                    if (p != k && p >= lo && p < hi)
-                        std::copy(own_row_slot(par), own_row_slot(par) + w, row(p) + c0);
-                    if (k + 1 >= n_) break;
-                    if (seg[k - c0] == 0.0) {
-                        zero_pivot.store(true, std::memory_order_relaxed);
-                        break;
-                    }
-                    const std::size_t i0 = std::max(lo, k + 1);
-                    double v = 0.0;
-                    std::size_t r = i0;
-                    if (i0 < hi)
-                        kern_.eliminate_rows(a_, n_, i0, hi, k, c0, c1, seg, k + 1 < c1, &v, &r);
-                    publish(par ^ 1, k + 1, v, r);
-                    barrier.wait();
-                }
-            },
-            panel_pool_);
-        return !zero_pivot.load();
+        const std::size_t lo = c0 + rows * me / team, hi = c0 + rows * (me + 1) / team;
+        auto publish = [&](unsigned parity, std::size_t k, double v, std::size_t r) {
+            ts.offers[parity * team + me] = {v, r};
+            if (v > 0.0) std::copy(row(r) + c0, row(r) + c1, slot(parity, me));
+            if (k < n_ && k >= lo && k < hi)
+                std::copy(row(k) + c0, row(k) + c1, own_row_slot(parity));
+        };
+        {
+            double best = 0.0;
+            std::size_t p = lo;
+            for (std::size_t r = lo; r < hi; ++r) {
+                const double v = std::fabs(row(r)[c0]);
+                if (v > 0.0 && v >= best) best = v, p = r;
+            }
+            publish(0, c0, best, p);
+        }
+        barrier.wait();
+        for (std::size_t k = c0; k < c1; ++k) {
+            const unsigned par = (k - c0) & 1;
+            std::size_t p = k;
+            double best = 0.0;
+            unsigned winner = team;
+            for (unsigned t = 0; t < team; ++t) {
+                const Offer& o = ts.offers[par * team + t];
+                if (o.v > 0.0 && o.v >= best) best = o.v, p = o.r, winner = t;
+            }
+            const double* seg = winner == team ? own_row_slot(par) : slot(par, winner);
+            if (me == 0) piv_[k] = p;
+            if (k >= lo && k < hi) std::copy(seg, seg + w, row(k) + c0);
+            if (p != k && p >= lo && p < hi)
+                std::copy(own_row_slot(par), own_row_slot(par) + w, row(p) + c0);
+            if (k + 1 >= n_) break;
+            if (seg[k - c0] == 0.0) {
+                ts.zero_pivot.store(true, std::memory_order_relaxed);
+                break;
+            }
+            const std::size_t i0 = std::max(lo, k + 1);
+            double v = 0.0;
+            std::size_t r = i0;
+            if (i0 < hi) kern_.eliminate_rows(a_, n_, i0, hi, k, c0, c1, seg, k + 1 < c1, &v, &r);
+            publish(par ^ 1, k + 1, v, r);
+            barrier.wait();
+        }
     }
 
     // b is one more column: the panel's exchanges, then its triangle.
@@ -216,8 +252,10 @@ private:
     }
 
     // The trailing update of step k0, and the factorization of the next panel. With enough
-    // threads the next panel's columns are updated first and factored by a few threads of the
-    // second pool while the others update the rest: the panel is off the critical path.
+    // threads the next panel's columns are updated first and factored by a team of a few
+    // threads while the others update the rest: the panel is off the critical path. Panel and
+    // update share one parallel phase, so no thread sleeps between them and none stays idle
+    // once the panel is done.
     bool update_trailing_and_factor_next(std::size_t k0, std::size_t w) {
         const std::size_t k1 = k0 + w, m = n_ - k1;
         pack_a(row(k0) + k0, n_, w, w, l11_.get(), MR * w);
@@ -253,26 +291,30 @@ private:
         const std::size_t k2 = std::min(k1 + nb_, n_), next = k2 - k1;
         if (threads_ < kLookAheadThreads || k2 == n_) {
             gemm_parallel(kern_, threads_, m, m, op, row(k1) + k1, n_);
-            return factor_panel(k1, k2);
+            return factor_panel(k1, k2, panel_team(threads_, m));
         }
         gemm_parallel(kern_, threads_, m, next, op, row(k1) + k1, n_);
         PackedOperands rest = op;
         rest.bp += (next / NR) * rest.bp_stride;
         const std::size_t rest_cols = m - next, tiles = gemm_tile_count(m, rest_cols);
-        const unsigned panel_threads =
-            std::clamp<unsigned>(threads_ / 3, 2, static_cast<unsigned>(kLeafTeamMax));
-        bool ok = true;
-        panel_threads_ = panel_threads;
-        panel_pool_ = 1;
-        parallel_for(threads_ - panel_threads + 1, tiles + 1, [&](std::size_t t) {
-            if (t == 0)
-                ok = factor_panel(k1, k2);
+        // The first tasks, taken by as many threads, are the panel's team; its members go on
+        // to the update's tiles when the panel is done.
+        const unsigned members = panel_team(std::max(threads_ / 3, 2u), m);
+        Team team(members);
+        parallel_for(threads_, members + tiles, [&](std::size_t t) {
+            if (t < members)
+                factor_panel(k1, k2, team, static_cast<unsigned>(t));
             else
-                gemm_tile(kern_, t - 1, m, rest_cols, rest, row(k1) + k2, n_);
+                gemm_tile(kern_, t - members, m, rest_cols, rest, row(k1) + k2, n_);
         });
-        panel_threads_ = threads_;
-        panel_pool_ = 0;
-        return ok;
+        return !team.zero_pivot.load();
+    }
+
+    // A team of up to `threads` for a panel of `rows` rows: each member with rows enough to
+    // be worth a barrier.
+    static unsigned panel_team(unsigned threads, std::size_t rows) {
+        return static_cast<unsigned>(std::clamp<std::size_t>(
+            rows / kLeafRowsPerThread, 1, std::min<std::size_t>(threads, kLeafTeamMax)));
     }
 
     const Kernels& kern_;
@@ -283,9 +325,6 @@ private:
     std::vector<std::size_t> piv_;
     std::size_t nb_ = 0;
     Buffer ap_, bp_, l11_, panel_bp_, panel_ap_;
-    // Who factors panels: all threads on pool 0, or, looking ahead, a few on pool 1.
-    unsigned panel_threads_ = 1;
-    unsigned panel_pool_ = 0;
     Progress* progress_;
 };
 

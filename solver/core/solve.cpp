@@ -29,11 +29,10 @@ std::optional<Outcome> run(std::size_t n, double* a, double* b, double* x, unsig
         threads = static_cast<unsigned>(useful);
     }
     const detail::Kernels& kern = detail::active_kernels();
+    const detail::KeepWorkersAwake awake(threads);
     const bool dependent = detail::rows_linearly_dependent(kern, threads, n, a, progress);
     if (progress && progress->Cancelled()) return std::nullopt;
     if (dependent) return Outcome::LinearDependence;
-    if (threads == 1) return detail::eliminate_and_solve(kern, threads, n, a, b, x, progress);
-    const detail::KeepWorkersAwake awake;
     return detail::eliminate_and_solve(kern, threads, n, a, b, x, progress);
 }
 

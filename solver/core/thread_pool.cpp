@@ -1,5 +1,6 @@
 #include "solver/core/thread_pool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,10 @@
 namespace solver::detail {
 namespace {
 
-std::atomic<int> awake_requests{0};
+// Workers with an id below this yield between phases instead of sleeping.
+std::atomic<unsigned> awake_helpers{0};
+std::mutex awake_mutex;
+std::vector<unsigned> awake_requests; // one entry per live KeepWorkersAwake
 
 class Pool {
 public:
@@ -29,13 +33,19 @@ public:
             t.join();
     }
 
+    // Starts the first `threads` - 1 workers if they are not running, and wakes those that
+    // sleep, without work: they then wait for phases as awake_helpers says.
+    void wake(unsigned threads) {
+        std::lock_guard<std::mutex> lock(run_mutex_);
+        start_workers(threads);
+        const std::uint64_t g = generation_.load(std::memory_order_relaxed);
+        generation_.store(((g >> 16) + 1) << 16, std::memory_order_release);
+        generation_.notify_all();
+    }
+
     void run(unsigned threads, std::size_t count, const std::function<void(std::size_t)>& body) {
         std::lock_guard<std::mutex> lock(run_mutex_);
-        const unsigned helpers = threads - 1 < 0xffff ? threads - 1 : 0xffff;
-        while (workers_.size() < helpers) {
-            const unsigned id = static_cast<unsigned>(workers_.size());
-            workers_.emplace_back([this, id] { work(id); });
-        }
+        const unsigned helpers = start_workers(threads);
         body_ = &body;
         count_ = count;
         next_.store(0, std::memory_order_relaxed);
@@ -55,6 +65,15 @@ public:
     }
 
 private:
+    unsigned start_workers(unsigned threads) {
+        const unsigned helpers = threads - 1 < 0xffff ? threads - 1 : 0xffff;
+        while (workers_.size() < helpers) {
+            const unsigned id = static_cast<unsigned>(workers_.size());
+            workers_.emplace_back([this, id] { work(id); });
+        }
+        return helpers;
+    }
+
     void take_tasks() {
         for (;;) {
             const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
@@ -73,9 +92,9 @@ private:
                 g = generation_.load(std::memory_order_acquire);
             }
             // Inside a solve the gaps between phases can outlast the spin, and waking a sleeper
-            // costs more than the gap; yielding instead keeps the core free for anyone else.
-            while (g == seen && id < (seen & 0xffff) &&
-                   awake_requests.load(std::memory_order_relaxed) > 0) {
+            // costs more than the gap (on a virtual machine, milliseconds when its core has
+            // gone idle); yielding instead keeps the core free for anyone else.
+            while (g == seen && id < awake_helpers.load(std::memory_order_relaxed)) {
                 std::this_thread::yield();
                 g = generation_.load(std::memory_order_acquire);
             }
@@ -102,18 +121,34 @@ private:
     std::size_t count_ = 0;
 };
 
-Pool& pool(unsigned which) {
-    static Pool pools[2];
-    return pools[which];
+Pool& pool() {
+    static Pool instance;
+    return instance;
 }
 
 } // namespace
 
-KeepWorkersAwake::KeepWorkersAwake() {
-    awake_requests.fetch_add(1, std::memory_order_relaxed);
+namespace {
+void publish_awake_helpers() {
+    unsigned most = 0;
+    for (unsigned h : awake_requests)
+        most = std::max(most, h);
+    awake_helpers.store(most, std::memory_order_relaxed);
+}
+} // namespace
+
+KeepWorkersAwake::KeepWorkersAwake(unsigned threads) : helpers_(threads > 1 ? threads - 1 : 0) {
+    {
+        std::lock_guard<std::mutex> lock(awake_mutex);
+        awake_requests.push_back(helpers_);
+        publish_awake_helpers();
+    }
+    if (helpers_ > 0) pool().wake(threads);
 }
 KeepWorkersAwake::~KeepWorkersAwake() {
-    awake_requests.fetch_sub(1, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(awake_mutex);
+    awake_requests.erase(std::find(awake_requests.begin(), awake_requests.end(), helpers_));
+    publish_awake_helpers();
 }
 
 void SpinBarrier::wait() {
@@ -139,15 +174,15 @@ unsigned hardware_threads() {
     return h == 0 ? 1 : h;
 }
 
-void parallel_for(unsigned threads, std::size_t count, const std::function<void(std::size_t)>& body,
-                  unsigned which) {
+void parallel_for(unsigned threads, std::size_t count,
+                  const std::function<void(std::size_t)>& body) {
     if (threads <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i)
             body(i);
         return;
     }
     if (threads > count) threads = static_cast<unsigned>(count);
-    pool(which).run(threads, count, body);
+    pool().run(threads, count, body);
 }
 
 } // namespace solver::detail

@@ -11,25 +11,29 @@ namespace solver::detail {
 unsigned hardware_threads();
 
 // Runs body(i) for every i in [0, count) on `threads` threads, the caller being one of them,
-// and returns when all are done. Tasks are handed out in increasing order. There are two
-// pools: a task running on pool 0 may itself use pool 1, never its own pool.
-void parallel_for(unsigned threads, std::size_t count, const std::function<void(std::size_t)>& body,
-                  unsigned pool = 0);
+// and returns when all are done. Tasks are handed out in increasing order, one at a time to
+// whichever thread is free, so the first `threads` tasks run on distinct threads at the same
+// time: they may wait for each other (see SpinBarrier) while later tasks wait their turn.
+// No parallel_for inside a task.
+void parallel_for(unsigned threads, std::size_t count,
+                  const std::function<void(std::size_t)>& body);
 
-// Runs body(id) for id in [0, threads), each on its own thread at the same time, so the
-// bodies may wait for each other (see SpinBarrier). No parallel_for inside.
-inline void parallel_team(unsigned threads, const std::function<void(std::size_t)>& body,
-                          unsigned pool = 0) {
-    parallel_for(threads, threads, body, pool);
+// Runs body(id) for id in [0, threads), each on its own thread at the same time.
+inline void parallel_team(unsigned threads, const std::function<void(std::size_t)>& body) {
+    parallel_for(threads, threads, body);
 }
 
-// While one of these lives, idle workers spin instead of sleeping: for the span of a solve.
+// While one of these lives, the workers that a run on `threads` threads uses are woken at once
+// and wait between phases without sleeping: for the span of a solve.
 class KeepWorkersAwake {
 public:
-    KeepWorkersAwake();
+    explicit KeepWorkersAwake(unsigned threads);
     ~KeepWorkersAwake();
     KeepWorkersAwake(const KeepWorkersAwake&) = delete;
     KeepWorkersAwake& operator=(const KeepWorkersAwake&) = delete;
+
+private:
+    unsigned helpers_;
 };
 
 // A barrier for a team that waits microseconds at a time: spins, never sleeps.

@@ -83,7 +83,7 @@ struct Path {
 };
 
 // The machine's own kernels at several thread counts (0: the core's choice; from 4 on the
-// next panel is factored on a second pool alongside the update), and the portable ones.
+// next panel is factored by a team alongside the update), and the portable ones.
 const Path kPaths[] = {{false, 1}, {false, 2}, {false, 3}, {false, 4},
                        {false, 7}, {false, 0}, {true, 1},  {true, 4}};
 
