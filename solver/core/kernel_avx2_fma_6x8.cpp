@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <immintrin.h>
 #include <vector>
 
@@ -83,24 +84,50 @@ std::size_t first_difference(std::size_t n, const double* p, const double* q) {
     return n;
 }
 
-// The filter four pairs at a time.
+// The filter four pairs at a time. Random rows already differ at the first sample column, so
+// the others are only looked at for the pairs that survive it.
+template <bool Small>
 void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,
-                    std::size_t nf, unsigned char* keep) {
+                    std::size_t nf, std::uint64_t* keep) {
+    // Small entries have differences below 2^30: neither NaN nor out of range.
+    auto diff = [](__m256d upper, __m256d lower) {
+        if constexpr (Small)
+            return _mm256_round_pd(_mm256_sub_pd(upper, lower),
+                                   _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        else
+            return truncated_difference4(upper, lower);
+    };
     const __m256d g0 = _mm256_set1_pd(f[0][k]);
+    const __m256d g1 = _mm256_set1_pd(f[1][k]);
     std::size_t r = r0;
     for (; r + 4 <= r1; r += 4) {
-        const __m256d d0 = truncated_difference4(_mm256_loadu_pd(f[0] + r), g0);
-        __m256d same = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-        for (std::size_t j = 1; j <= nf; ++j) {
-            const __m256d t =
-                truncated_difference4(_mm256_loadu_pd(f[j] + r), _mm256_set1_pd(f[j][k]));
-            same = _mm256_and_pd(same, _mm256_cmp_pd(t, d0, _CMP_EQ_OQ));
+        const __m256d d0 = diff(_mm256_loadu_pd(f[0] + r), g0);
+        const __m256d t1 = diff(_mm256_loadu_pd(f[1] + r), g1);
+        int bits = _mm256_movemask_pd(_mm256_cmp_pd(t1, d0, _CMP_EQ_OQ));
+        for (std::size_t j = 2; bits != 0 && j <= nf; ++j) {
+            const __m256d t = diff(_mm256_loadu_pd(f[j] + r), _mm256_set1_pd(f[j][k]));
+            bits &= _mm256_movemask_pd(_mm256_cmp_pd(t, d0, _CMP_EQ_OQ));
         }
-        const int bits = _mm256_movemask_pd(same);
-        for (int i = 0; i < 4; ++i)
-            keep[r - r0 + i] = (bits >> i) & 1;
+        // Groups of four start at multiples of four, so they never straddle a word.
+        if (bits) keep[(r - r0) / 64] |= std::uint64_t(bits) << ((r - r0) % 64);
     }
-    if (r < r1) screen_filter(k, r, r1, f, nf, keep + (r - r0));
+    for (; r < r1; ++r) {
+        const double d0 = truncated_difference(f[0][r], f[0][k]);
+        bool same = true;
+        for (std::size_t j = 1; same && j <= nf; ++j)
+            same = truncated_difference(f[j][r], f[j][k]) == d0;
+        if (same) keep[(r - r0) / 64] |= std::uint64_t{1} << ((r - r0) % 64);
+    }
+}
+
+void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,
+                    std::size_t nf, bool small, std::uint64_t* keep) {
+    for (std::size_t w = 0; w < (r1 - r0 + 63) / 64; ++w)
+        keep[w] = 0;
+    if (small)
+        screen_filter4<true>(k, r0, r1, f, nf, keep);
+    else
+        screen_filter4<false>(k, r0, r1, f, nf, keep);
 }
 
 } // namespace avx2

@@ -3,6 +3,7 @@
 // operations in the same order, so they differ in speed only, never in bits.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace solver::detail {
 
@@ -47,11 +48,14 @@ struct Kernels {
     // unlike the first one; n when there is none.
     std::size_t (*first_difference)(std::size_t n, const double* p, const double* q);
 
-    // The screen's cheap filter: keep[r - r0] = 1 when row r (r in [r0, r1)) agrees with row
-    // k in the truncated differences of the nf sample columns f[1..nf] against column f[0]
-    // (each gathered: f[j][r] is row r's entry). A pair the filter drops passes the screen.
+    // The screen's cheap filter: sets bit (r - r0) of keep (keep[i / 64] bit i % 64, words
+    // cleared first) when row r (r in [r0, r1)) agrees with row k in the truncated differences
+    // of the nf >= 1 sample columns f[1..nf] against column f[0] (each gathered: f[j][r] is
+    // row r's entry). A pair the filter drops passes the screen. `small` promises that every
+    // sample entry is finite and at most 2^29 in magnitude, so that no difference needs the NaN
+    // or the range rule.
     void (*screen_filter)(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,
-                          std::size_t nf, unsigned char* keep);
+                          std::size_t nf, bool small, std::uint64_t* keep);
 };
 
 const Kernels& portable_kernels();

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -30,6 +30,10 @@ public:
     }
 
     std::size_t count() const { return count_.load(std::memory_order_acquire); }
+    // Whether every entry of the first `count` sample columns and of column 0 is small.
+    bool small(std::size_t count) const {
+        return std::all_of(small_, small_ + count + 1, [](bool s) { return s; });
+    }
     const double* const* columns() const { return ptr_; }
 
     void learn(std::size_t c) {
@@ -46,8 +50,12 @@ private:
     }
     void gather(std::size_t slot, std::size_t c) {
         double* dst = store_.data() + slot * n_;
-        for (std::size_t r = 0; r < n_; ++r)
+        bool small = true;
+        for (std::size_t r = 0; r < n_; ++r) {
             dst[r] = a_[r * n_ + c];
+            small = small && std::fabs(dst[r]) <= 536870912.0; // 2^29; false for NaN
+        }
+        small_[slot] = small;
         col_[slot] = c;
         ptr_[slot] = dst;
     }
@@ -57,6 +65,7 @@ private:
     std::vector<double> store_;
     const double* ptr_[kMax + 1] = {};
     std::size_t col_[kMax + 1] = {};
+    bool small_[kMax + 1] = {};
     std::atomic<std::size_t> count_{0};
     std::mutex mutex_;
 };
@@ -84,30 +93,26 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
             const std::size_t done = pairsDone.fetch_add(pairsInTask, std::memory_order_relaxed);
             progress->Report(Phase::Checking, double(done) / pairs);
         }
-        unsigned char keep[kChunk];
+        std::uint64_t keep[kChunk / 64];
         const std::size_t k_end = std::min((t + 1) * kPairRowsPerTask, n - 1);
         for (std::size_t k = t * kPairRowsPerTask; k < k_end; ++k) {
             if (found.load(std::memory_order_relaxed)) return;
             for (std::size_t r0 = k + 1; r0 < n; r0 += kChunk) {
                 const std::size_t r1 = std::min(r0 + kChunk, n);
-                kern.screen_filter(k, r0, r1, filter.columns(), filter.count(), keep);
-                for (std::size_t r = r0; r < r1; ++r) {
-                    // Survivors are rare: skip eight at a time.
-                    if ((r - r0) % 8 == 0 && r + 8 <= r1) {
-                        std::uint64_t word;
-                        std::memcpy(&word, keep + (r - r0), 8);
-                        if (word == 0) {
-                            r += 7;
-                            continue;
+                const std::size_t count = filter.count();
+                kern.screen_filter(k, r0, r1, filter.columns(), count, filter.small(count), keep);
+                // Survivors are rare: visit the set bits only.
+                for (std::size_t w = 0; w < (r1 - r0 + 63) / 64; ++w) {
+                    for (std::uint64_t bits = keep[w]; bits != 0; bits &= bits - 1) {
+                        const std::size_t r =
+                            r0 + w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                        const std::size_t c = kern.first_difference(n, a + k * n, a + r * n);
+                        if (c == n) {
+                            found.store(true, std::memory_order_relaxed);
+                            return;
                         }
+                        filter.learn(c);
                     }
-                    if (!keep[r - r0]) continue;
-                    const std::size_t c = kern.first_difference(n, a + k * n, a + r * n);
-                    if (c == n) {
-                        found.store(true, std::memory_order_relaxed);
-                        return;
-                    }
-                    filter.learn(c);
                 }
             }
         }

@@ -15,12 +15,11 @@ namespace {
 std::optional<Outcome> run(std::size_t n, double* a, double* b, double* x, unsigned threads,
                            Progress* progress) {
     if (n == 0) return Outcome::Solved;
-    // Small systems finish before more threads pay for their wake-ups; below 1100 more than
-    // three (and with them the look-ahead) cost more than they bring, and below 3000 the steps
-    // are too short to keep more than 10 busy. Any count gives the same bits, so this is only
-    // about time.
+    // Small systems finish before more threads pay for their wake-ups, and up to 3000 the
+    // steps are too short to keep more than a few busy (measured: 4 threads are best around
+    // 500, 8 around 1000). Any count gives the same bits, so this is only about time.
     const std::size_t useful =
-        n < 640 ? 1 : (n < 1100 ? 3 : (n < 3000 ? std::min<std::size_t>(n / 120, 10) : n / 120));
+        n < 300 ? 1 : (n < 600 ? 4 : (n < 1200 ? 8 : (n < 3000 ? 10 : n / 120)));
     if (threads == 0) {
         threads = detail::hardware_threads();
         if (threads > useful) threads = static_cast<unsigned>(useful);

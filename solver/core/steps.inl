@@ -1,6 +1,6 @@
 // The loops shared by every kernel variant, included once per instruction set inside its own
 // namespace: the compiler vectorises them for that set, the operations stay the same.
-// Needs <cmath>, <cstddef> and <vector>, and solver/core/kernels.h, before inclusion.
+// Needs <cmath>, <cstddef>, <cstdint> and <vector>, and solver/core/kernels.h, before inclusion.
 
 // The screen's truncated difference as an exact integer-valued double, saturated to int32;
 // NaN counts as 0.
@@ -167,12 +167,14 @@ inline void back_substitute(std::size_t n, const double* a, const double* b, dou
 }
 
 inline void screen_filter(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,
-                          std::size_t nf, unsigned char* keep) {
+                          std::size_t nf, bool /*small*/, std::uint64_t* keep) {
+    for (std::size_t w = 0; w < (r1 - r0 + 63) / 64; ++w)
+        keep[w] = 0;
     for (std::size_t r = r0; r < r1; ++r) {
         const double d0 = truncated_difference(f[0][r], f[0][k]);
-        unsigned char same = 1;
-        for (std::size_t j = 1; j <= nf; ++j)
-            same &= static_cast<unsigned char>(truncated_difference(f[j][r], f[j][k]) == d0);
-        keep[r - r0] = same;
+        bool same = true;
+        for (std::size_t j = 1; same && j <= nf; ++j)
+            same = truncated_difference(f[j][r], f[j][k]) == d0;
+        if (same) keep[(r - r0) / 64] |= std::uint64_t{1} << ((r - r0) % 64);
     }
 }
