@@ -41,7 +41,7 @@ constexpr std::size_t kLeafTeamMax = 8;
 // From this many threads on, the next panel is factored while the trailing update runs.
 constexpr unsigned kLookAheadThreads = 4;
 // Rows of the block row solved directly between two GEMM updates.
-constexpr std::size_t kTriangleRows = 4 * MR;
+constexpr std::size_t kTriangleRows = 2 * MR;
 // Columns of the trailing matrix per task in the block-row phase.
 constexpr std::size_t kSlabCols = 16 * NR;
 // Rows of L per packing task.
