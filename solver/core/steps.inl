@@ -51,6 +51,100 @@ inline void eliminate_range(double* a, std::size_t lda, std::size_t i0, std::siz
     }
 }
 
+#if defined(__AVX2__)
+// Rows r0..r3 of a 4×4 block become its columns.
+inline void transpose4(__m256d& r0, __m256d& r1, __m256d& r2, __m256d& r3) {
+    const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+    r0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+    r1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+    r2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+    r3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+#endif
+
+// Rows [0, m) × columns [0, w) of a (row stride lda) into col, column j at col + j·m; or back
+// again with `back`.
+inline void transpose_block(double* a, std::size_t lda, double* col, std::size_t m, std::size_t w,
+                            bool back) {
+    std::size_t i = 0;
+#if defined(__AVX2__)
+    for (; i + 4 <= m; i += 4) {
+        std::size_t j = 0;
+        for (; j + 4 <= w; j += 4) {
+            double* rows = a + i * lda + j;
+            double* cols = col + j * m + i;
+            double* from = back ? cols : rows;
+            double* to = back ? rows : cols;
+            const std::size_t ld_from = back ? m : lda, ld_to = back ? lda : m;
+            __m256d v0 = _mm256_loadu_pd(from), v1 = _mm256_loadu_pd(from + ld_from);
+            __m256d v2 = _mm256_loadu_pd(from + 2 * ld_from);
+            __m256d v3 = _mm256_loadu_pd(from + 3 * ld_from);
+            transpose4(v0, v1, v2, v3);
+            _mm256_storeu_pd(to, v0), _mm256_storeu_pd(to + ld_to, v1);
+            _mm256_storeu_pd(to + 2 * ld_to, v2), _mm256_storeu_pd(to + 3 * ld_to, v3);
+        }
+        for (; j < w; ++j)
+            for (std::size_t t = i; t < i + 4; ++t) {
+                if (back)
+                    a[t * lda + j] = col[j * m + t];
+                else
+                    col[j * m + t] = a[t * lda + j];
+            }
+    }
+#endif
+    for (; i < m; ++i)
+        for (std::size_t j = 0; j < w; ++j) {
+            if (back)
+                a[i * lda + j] = col[j * m + i];
+            else
+                col[j * m + i] = a[i * lda + j];
+        }
+}
+
+// Pivot: the largest magnitude among c[r0..m), the lowest row among equals, r0 when all are
+// zero (NaN never wins). Scanning down, "lowest row wins" is ">=" on nonzero values; four
+// lanes each keep their last best row, and the lane winners reduce to the last row holding
+// the largest, which is what the plain scan finds.
+inline std::size_t pivot_row(const double* c, std::size_t r0, std::size_t m) {
+    std::size_t p = r0;
+    double best = 0.0;
+    std::size_t r = r0;
+#if defined(__AVX2__)
+    if (m - r0 >= 16) {
+        const __m256d sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+        __m256d vbest = zero;
+        __m256i vrow = _mm256_setzero_si256();
+        __m256i vi = _mm256_add_epi64(_mm256_setr_epi64x(0, 1, 2, 3),
+                                      _mm256_set1_epi64x(static_cast<long long>(r0)));
+        const __m256i four = _mm256_set1_epi64x(4);
+        for (; r + 4 <= m; r += 4) {
+            const __m256d v = _mm256_andnot_pd(sign, _mm256_loadu_pd(c + r));
+            const __m256d take = _mm256_and_pd(_mm256_cmp_pd(v, zero, _CMP_GT_OQ),
+                                               _mm256_cmp_pd(v, vbest, _CMP_GE_OQ));
+            vbest = _mm256_blendv_pd(vbest, v, take);
+            vrow = _mm256_castpd_si256(
+                _mm256_blendv_pd(_mm256_castsi256_pd(vrow), _mm256_castsi256_pd(vi), take));
+            vi = _mm256_add_epi64(vi, four);
+        }
+        alignas(32) double lane_best[4];
+        alignas(32) long long lane_row[4];
+        _mm256_store_pd(lane_best, vbest);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lane_row), vrow);
+        for (int t = 0; t < 4; ++t) {
+            const std::size_t lr = static_cast<std::size_t>(lane_row[t]);
+            if (lane_best[t] > best || (lane_best[t] > 0.0 && lane_best[t] == best && lr > p))
+                best = lane_best[t], p = lr;
+        }
+    }
+#endif
+    for (; r < m; ++r) {
+        const double v = std::fabs(c[r]);
+        if (v > 0.0 && v >= best) best = v, p = r;
+    }
+    return p;
+}
+
 inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_t c0,
                            std::size_t c1, std::size_t* piv) {
     // Works on a column-major copy: every step then streams through contiguous columns, and
@@ -59,22 +153,12 @@ inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
     thread_local std::vector<double> buffer;
     if (buffer.size() < w * m) buffer.resize(w * m);
     double* col = buffer.data();
-    for (std::size_t i = 0; i < m; ++i) {
-        const double* src = a + (c0 + i) * lda + c0;
-        for (std::size_t j = 0; j < w; ++j)
-            col[j * m + i] = src[j];
-    }
+    double* panel = a + c0 * lda + c0;
+    transpose_block(panel, lda, col, m, w, false);
     bool ok = true;
     for (std::size_t k = 0; k < w; ++k) {
         double* ck = col + k * m;
-        // Pivot: the largest magnitude, the lowest row among equals, row k when all are zero
-        // (NaN never wins). Scanning down, "lowest row wins" is ">=" on nonzero values.
-        std::size_t p = k;
-        double best = 0.0;
-        for (std::size_t r = k; r < m; ++r) {
-            const double v = std::fabs(ck[r]);
-            if (v > 0.0 && v >= best) best = v, p = r;
-        }
+        const std::size_t p = pivot_row(ck, k, m);
         piv[c0 + k] = c0 + p;
         if (p != k) {
             for (std::size_t j = 0; j < w; ++j) {
@@ -98,11 +182,7 @@ inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
                 cj[i] = std::fma(-ck[i], u, cj[i]);
         }
     }
-    for (std::size_t i = 0; i < m; ++i) {
-        double* dst = a + (c0 + i) * lda + c0;
-        for (std::size_t j = 0; j < w; ++j)
-            dst[j] = col[j * m + i];
-    }
+    transpose_block(panel, lda, col, m, w, true);
     return ok;
 }
 
