@@ -58,6 +58,58 @@ void gemm_6x8(std::size_t kc, const double* ap, const double* bp, double* c, std
     _mm256_storeu_pd(c5, r50), _mm256_storeu_pd(c5 + 4, r51);
 }
 
+// Rows [b0, b0 + R) of x, four columns from j, held in registers: the updates of rows
+// [t0, b0) first, then those within the block.
+template <std::size_t R>
+inline void solve_block(std::size_t t0, std::size_t b0, const double* l, std::size_t ldl, double* x,
+                        std::size_t ldx, std::size_t j) {
+    __m256d v[R];
+#pragma GCC unroll 12
+    for (std::size_t r = 0; r < R; ++r)
+        v[r] = _mm256_loadu_pd(x + (b0 + r) * ldx + j);
+    for (std::size_t s = t0; s < b0; ++s) {
+        const __m256d xs = _mm256_loadu_pd(x + s * ldx + j);
+#pragma GCC unroll 12
+        for (std::size_t r = 0; r < R; ++r)
+            v[r] = _mm256_fnmadd_pd(_mm256_broadcast_sd(l + (b0 + r) * ldl + s), xs, v[r]);
+    }
+#pragma GCC unroll 12
+    for (std::size_t r = 1; r < R; ++r)
+#pragma GCC unroll 12
+        for (std::size_t s = 0; s < r; ++s)
+            v[r] = _mm256_fnmadd_pd(_mm256_broadcast_sd(l + (b0 + r) * ldl + b0 + s), v[s], v[r]);
+#pragma GCC unroll 12
+    for (std::size_t r = 0; r < R; ++r)
+        _mm256_storeu_pd(x + (b0 + r) * ldx + j, v[r]);
+}
+
+// solve_unit_lower with the rows of x in registers: four columns at a time, blocks of 12 rows
+// take the updates of all rows above the block, then those within it; every entry still
+// sees its updates one fma at a time in increasing s.
+void solve_unit_lower(std::size_t t0, std::size_t t1, const double* l, std::size_t ldl, double* x,
+                      std::size_t ldx, std::size_t ncols) {
+    constexpr std::size_t B = 12;
+    const std::size_t full = t0 + (t1 - t0) / B * B;
+    std::size_t j = 0;
+    for (; j + 4 <= ncols; j += 4)
+        for (std::size_t b0 = t0; b0 < full; b0 += B)
+            solve_block<B>(t0, b0, l, ldl, x, ldx, j);
+    // The columns left over, and the rows below the last full block, as plain loops (rows
+    // [full, t1) take their updates from all rows above them, which are final by now).
+    if (j < ncols) avx2::solve_unit_lower_plain(t0, full, l, ldl, x + j, ldx, ncols - j);
+    if (full < t1) {
+        for (std::size_t t = full; t < t1; ++t) {
+            double* xt = x + t * ldx;
+            for (std::size_t s = t0; s < t; ++s) {
+                const double m = l[t * ldl + s];
+                const double* xs = x + s * ldx;
+                for (std::size_t c = 0; c < ncols; ++c)
+                    xt[c] = std::fma(-m, xs[c], xt[c]);
+            }
+        }
+    }
+}
+
 // Four truncated differences at once, exactly as truncated_difference computes them.
 inline __m256d truncated_difference4(__m256d upper, __m256d lower) {
     __m256d d = _mm256_sub_pd(upper, lower);
@@ -133,9 +185,10 @@ void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double*
 } // namespace avx2
 
 const Kernels* avx2_fma_kernels() {
-    static const Kernels k{"avx2_fma_6x8",        avx2::gemm_6x8,         avx2::factor_columns,
-                           avx2::eliminate_rows,  avx2::solve_unit_lower, avx2::update_vector,
-                           avx2::back_substitute, avx2::first_difference, avx2::screen_filter4};
+    static const Kernels k{"avx2_fma_6x8",       avx2::gemm_6x8,        avx2::pack_sliver,
+                           avx2::factor_columns, avx2::eliminate_rows,  avx2::solve_unit_lower,
+                           avx2::update_vector,  avx2::back_substitute, avx2::first_difference,
+                           avx2::screen_filter4};
     return &k;
 }
 

@@ -36,15 +36,11 @@ std::size_t first_difference(std::size_t n, const double* p, const double* q) {
 } // namespace portable
 
 const Kernels& portable_kernels() {
-    static const Kernels k{"portable_6x8",
-                           portable::gemm_6x8,
-                           portable::factor_columns,
-                           portable::eliminate_rows,
-                           portable::solve_unit_lower,
-                           portable::update_vector,
-                           portable::back_substitute,
-                           portable::first_difference,
-                           portable::screen_filter};
+    static const Kernels k{
+        "portable_6x8",           portable::gemm_6x8,        portable::pack_sliver,
+        portable::factor_columns, portable::eliminate_rows,  portable::solve_unit_lower_plain,
+        portable::update_vector,  portable::back_substitute, portable::first_difference,
+        portable::screen_filter};
     return k;
 }
 

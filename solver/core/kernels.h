@@ -18,6 +18,9 @@ struct Kernels {
     // increasing. ap: kc groups of MR values (a column of L each); bp: kc groups of NR values.
     void (*gemm)(std::size_t kc, const double* ap, const double* bp, double* c, std::size_t ldc);
 
+    // MR rows × kc columns of a (row stride lda) into one sliver: kc groups of MR values.
+    void (*pack_sliver)(const double* a, std::size_t lda, std::size_t kc, double* ap);
+
     // Column-by-column elimination of columns [c0, c1) over rows [c0, n) with the pivot rule,
     // swapping only inside those columns. Records the pivot rows in piv[c0..c1). Returns false
     // at a zero pivot that still has rows below it.

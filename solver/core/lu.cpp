@@ -158,7 +158,7 @@ private:
             const auto [i0, i1] = share(m, MR, me, team.size);
             if (i0 < i1) {
                 double* ap = panel_ap_.get() + (i0 / MR) * MR * kc;
-                pack_a(row(h + i0) + c0, n_, i1 - i0, kc, ap, MR * kc);
+                pack_a(kern_, row(h + i0) + c0, n_, i1 - i0, kc, ap, MR * kc);
                 const PackedOperands op{ap, MR * kc, panel_bp_.get(), NR * kc, kc};
                 gemm_block(kern_, i1 - i0, c1 - h, op, row(h + i0) + h, n_);
             }
@@ -258,7 +258,7 @@ private:
     // once the panel is done.
     bool update_trailing_and_factor_next(std::size_t k0, std::size_t w) {
         const std::size_t k1 = k0 + w, m = n_ - k1;
-        pack_a(row(k0) + k0, n_, w, w, l11_.get(), MR * w);
+        pack_a(kern_, row(k0) + k0, n_, w, w, l11_.get(), MR * w);
 
         // The block row of U (exchanges, then the triangle in row blocks, each block first
         // taking the GEMM updates of the rows above it) by column slabs, packed as it is
@@ -282,7 +282,8 @@ private:
             } else {
                 const std::size_t i0 = (t - slabs) * kPackRows;
                 const std::size_t rows = m - i0 < kPackRows ? m - i0 : kPackRows;
-                pack_a(row(k1 + i0) + k0, n_, rows, w, ap_.get() + (i0 / MR) * MR * w, MR * w);
+                pack_a(kern_, row(k1 + i0) + k0, n_, rows, w, ap_.get() + (i0 / MR) * MR * w,
+                       MR * w);
                 kern_.update_vector(rows, w, row(k1 + i0) + k0, n_, b_ + k0, b_ + k1 + i0);
             }
         });

@@ -4,23 +4,13 @@
 
 namespace solver::detail {
 
-void pack_a(const double* a, std::size_t lda, std::size_t m, std::size_t kc, double* ap,
-            std::size_t stride) {
+void pack_a(const Kernels& kern, const double* a, std::size_t lda, std::size_t m, std::size_t kc,
+            double* ap, std::size_t stride) {
     for (std::size_t i0 = 0; i0 < m; i0 += MR, ap += stride) {
         const std::size_t rows = m - i0 < MR ? m - i0 : MR;
         const double* src = a + i0 * lda;
         if (rows == MR) {
-            const double* r0 = src;
-            const double* r1 = r0 + lda;
-            const double* r2 = r1 + lda;
-            const double* r3 = r2 + lda;
-            const double* r4 = r3 + lda;
-            const double* r5 = r4 + lda;
-            double* d = ap;
-            for (std::size_t k = 0; k < kc; ++k, d += MR) {
-                d[0] = r0[k], d[1] = r1[k], d[2] = r2[k];
-                d[3] = r3[k], d[4] = r4[k], d[5] = r5[k];
-            }
+            kern.pack_sliver(src, lda, kc, ap);
         } else {
             for (std::size_t k = 0; k < kc; ++k)
                 for (std::size_t i = 0; i < MR; ++i)

@@ -63,6 +63,38 @@ inline void transpose4(__m256d& r0, __m256d& r1, __m256d& r2, __m256d& r3) {
 }
 #endif
 
+inline void pack_sliver(const double* a, std::size_t lda, std::size_t kc, double* d) {
+    const double* r0 = a;
+    const double* r1 = r0 + lda;
+    const double* r2 = r1 + lda;
+    const double* r3 = r2 + lda;
+    const double* r4 = r3 + lda;
+    const double* r5 = r4 + lda;
+    std::size_t k = 0;
+#if defined(__AVX2__)
+    // Four columns at a time: rows 0-3 by a 4×4 transpose, rows 4-5 by pairs.
+    for (; k + 4 <= kc; k += 4, d += 4 * MR) {
+        __m256d v0 = _mm256_loadu_pd(r0 + k), v1 = _mm256_loadu_pd(r1 + k);
+        __m256d v2 = _mm256_loadu_pd(r2 + k), v3 = _mm256_loadu_pd(r3 + k);
+        transpose4(v0, v1, v2, v3);
+        const __m256d v4 = _mm256_loadu_pd(r4 + k), v5 = _mm256_loadu_pd(r5 + k);
+        const __m256d lo = _mm256_unpacklo_pd(v4, v5), hi = _mm256_unpackhi_pd(v4, v5);
+        _mm256_storeu_pd(d, v0);
+        _mm_storeu_pd(d + 4, _mm256_castpd256_pd128(lo));
+        _mm256_storeu_pd(d + 6, v1);
+        _mm_storeu_pd(d + 10, _mm256_castpd256_pd128(hi));
+        _mm256_storeu_pd(d + 12, v2);
+        _mm_storeu_pd(d + 16, _mm256_extractf128_pd(lo, 1));
+        _mm256_storeu_pd(d + 18, v3);
+        _mm_storeu_pd(d + 22, _mm256_extractf128_pd(hi, 1));
+    }
+#endif
+    for (; k < kc; ++k, d += MR) {
+        d[0] = r0[k], d[1] = r1[k], d[2] = r2[k];
+        d[3] = r3[k], d[4] = r4[k], d[5] = r5[k];
+    }
+}
+
 // Rows [0, m) × columns [0, w) of a (row stride lda) into col, column j at col + j·m; or back
 // again with `back`.
 inline void transpose_block(double* a, std::size_t lda, double* col, std::size_t m, std::size_t w,
@@ -196,8 +228,8 @@ inline void eliminate_rows(double* a, std::size_t lda, std::size_t i0, std::size
     *best_r = p;
 }
 
-inline void solve_unit_lower(std::size_t t0, std::size_t t1, const double* l, std::size_t ldl,
-                             double* x, std::size_t ldx, std::size_t ncols) {
+inline void solve_unit_lower_plain(std::size_t t0, std::size_t t1, const double* l, std::size_t ldl,
+                                   double* x, std::size_t ldx, std::size_t ncols) {
     for (std::size_t t = t0 + 1; t < t1; ++t) {
         double* xt = x + t * ldx;
         for (std::size_t s = t0; s < t; ++s) {
