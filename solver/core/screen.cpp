@@ -37,6 +37,10 @@ public:
     const double* const* columns() const { return ptr_; }
 
     void learn(std::size_t c) {
+        // Most survivors part at a column the filter has already learnt, or once it is full:
+        // tell without taking the lock, which every thread would otherwise queue for.
+        const std::size_t published = count();
+        if (published == kMax || contains(c, published)) return;
         std::lock_guard<std::mutex> lock(mutex_);
         const std::size_t count = count_.load(std::memory_order_relaxed);
         if (count == kMax || contains(c, count)) return;
