@@ -136,9 +136,12 @@ std::size_t first_difference(std::size_t n, const double* p, const double* q) {
     return n;
 }
 
-// The filter four pairs at a time. Random rows already differ at the first sample column, so
-// the others are only looked at for the pairs that survive it.
-template <bool Small>
+// The filter four pairs at a time. Rows of wide random entries already differ at the first
+// sample column, so the others are only looked at for the groups that survive it. Rows of
+// entries within a unit or two agree at more than half the columns; there (Dense) every
+// sample column is taken without a branch, as whether a group survives is a coin toss that
+// the processor cannot predict.
+template <bool Small, bool Dense>
 void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,
                     std::size_t nf, std::uint64_t* keep) {
     // Small entries have differences below 2^30: neither NaN nor out of range.
@@ -155,13 +158,23 @@ void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double*
     for (; r + 4 <= r1; r += 4) {
         const __m256d d0 = diff(_mm256_loadu_pd(f[0] + r), g0);
         const __m256d t1 = diff(_mm256_loadu_pd(f[1] + r), g1);
-        int bits = _mm256_movemask_pd(_mm256_cmp_pd(t1, d0, _CMP_EQ_OQ));
-        for (std::size_t j = 2; bits != 0 && j <= nf; ++j) {
-            const __m256d t = diff(_mm256_loadu_pd(f[j] + r), _mm256_set1_pd(f[j][k]));
-            bits &= _mm256_movemask_pd(_mm256_cmp_pd(t, d0, _CMP_EQ_OQ));
+        int bits;
+        if constexpr (Dense) {
+            __m256d same = _mm256_cmp_pd(t1, d0, _CMP_EQ_OQ);
+            for (std::size_t j = 2; j <= nf; ++j) {
+                const __m256d t = diff(_mm256_loadu_pd(f[j] + r), _mm256_set1_pd(f[j][k]));
+                same = _mm256_and_pd(same, _mm256_cmp_pd(t, d0, _CMP_EQ_OQ));
+            }
+            bits = _mm256_movemask_pd(same);
+        } else {
+            bits = _mm256_movemask_pd(_mm256_cmp_pd(t1, d0, _CMP_EQ_OQ));
+            for (std::size_t j = 2; bits != 0 && j <= nf; ++j) {
+                const __m256d t = diff(_mm256_loadu_pd(f[j] + r), _mm256_set1_pd(f[j][k]));
+                bits &= _mm256_movemask_pd(_mm256_cmp_pd(t, d0, _CMP_EQ_OQ));
+            }
         }
         // Groups of four start at multiples of four, so they never straddle a word.
-        if (bits) keep[(r - r0) / 64] |= std::uint64_t(bits) << ((r - r0) % 64);
+        keep[(r - r0) / 64] |= std::uint64_t(bits) << ((r - r0) % 64);
     }
     for (; r < r1; ++r) {
         const double d0 = truncated_difference(f[0][r], f[0][k]);
@@ -173,13 +186,15 @@ void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double*
 }
 
 void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,
-                    std::size_t nf, bool small, std::uint64_t* keep) {
+                    std::size_t nf, bool small, bool dense, std::uint64_t* keep) {
     for (std::size_t w = 0; w < (r1 - r0 + 63) / 64; ++w)
         keep[w] = 0;
     if (small)
-        screen_filter4<true>(k, r0, r1, f, nf, keep);
+        dense ? screen_filter4<true, true>(k, r0, r1, f, nf, keep)
+              : screen_filter4<true, false>(k, r0, r1, f, nf, keep);
     else
-        screen_filter4<false>(k, r0, r1, f, nf, keep);
+        dense ? screen_filter4<false, true>(k, r0, r1, f, nf, keep)
+              : screen_filter4<false, false>(k, r0, r1, f, nf, keep);
 }
 
 } // namespace avx2

@@ -56,9 +56,10 @@ struct Kernels {
     // of the nf >= 1 sample columns f[1..nf] against column f[0] (each gathered: f[j][r] is
     // row r's entry). A pair the filter drops passes the screen. `small` promises that every
     // sample entry is finite and at most 2^29 in magnitude, so that no difference needs the NaN
-    // or the range rule.
+    // or the range rule. `dense` says that most pairs agree at several sample columns, so that
+    // looking at all of them beats stopping at the first that parts (speed only).
     void (*screen_filter)(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,
-                          std::size_t nf, bool small, std::uint64_t* keep);
+                          std::size_t nf, bool small, bool dense, std::uint64_t* keep);
 };
 
 const Kernels& portable_kernels();

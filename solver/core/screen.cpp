@@ -74,12 +74,33 @@ private:
     std::mutex mutex_;
 };
 
+// Whether pairs of rows mostly agree at column 1, judged on a fixed sample of pairs: true of
+// entries that spread over a unit or two, false of wider ones.
+bool mostly_agree(std::size_t n, const double* a) {
+    constexpr std::size_t kSample = 256;
+    std::size_t agree = 0, seen = 0;
+    for (std::size_t i = 0; i < kSample; ++i) {
+        const std::size_t k = i * 7919 % (n - 1);
+        const std::size_t r = k + 1 + i * 104729 % (n - 1 - k);
+        const double* p = a + k * n;
+        const double* q = a + r * n;
+        const auto trunc_diff = [](double upper, double lower) {
+            const double d = upper - lower;
+            return d == d ? std::trunc(std::clamp(d, -2147483648.0, 2147483647.0)) : 0.0;
+        };
+        agree += trunc_diff(q[1], p[1]) == trunc_diff(q[0], p[0]);
+        ++seen;
+    }
+    return agree * 4 > seen;
+}
+
 } // namespace
 
 bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t n, const double* a,
                              Progress* progress) {
     if (n < 2) return false;
     FilterColumns filter(n, a);
+    const bool dense = mostly_agree(n, a);
 
     constexpr std::size_t kPairRowsPerTask = 16;
     constexpr std::size_t kChunk = 512;
@@ -104,7 +125,8 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
             for (std::size_t r0 = k + 1; r0 < n; r0 += kChunk) {
                 const std::size_t r1 = std::min(r0 + kChunk, n);
                 const std::size_t count = filter.count();
-                kern.screen_filter(k, r0, r1, filter.columns(), count, filter.small(count), keep);
+                kern.screen_filter(k, r0, r1, filter.columns(), count, filter.small(count), dense,
+                                   keep);
                 // Survivors are rare: visit the set bits only.
                 for (std::size_t w = 0; w < (r1 - r0 + 63) / 64; ++w) {
                     for (std::uint64_t bits = keep[w]; bits != 0; bits &= bits - 1) {

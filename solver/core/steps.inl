@@ -279,7 +279,7 @@ inline void back_substitute(std::size_t n, const double* a, const double* b, dou
 }
 
 inline void screen_filter(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,
-                          std::size_t nf, bool /*small*/, std::uint64_t* keep) {
+                          std::size_t nf, bool /*small*/, bool /*dense*/, std::uint64_t* keep) {
     for (std::size_t w = 0; w < (r1 - r0 + 63) / 64; ++w)
         keep[w] = 0;
     for (std::size_t r = r0; r < r1; ++r) {
