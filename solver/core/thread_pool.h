@@ -36,7 +36,8 @@ private:
     unsigned helpers_;
 };
 
-// A barrier for a team that waits microseconds at a time: spins, never sleeps.
+// A barrier for a team that waits microseconds at a time: spins, and sleeps only when a
+// member is late.
 class SpinBarrier {
 public:
     explicit SpinBarrier(unsigned count) : count_(count) {}
