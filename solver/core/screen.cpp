@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -74,6 +75,13 @@ private:
     std::mutex mutex_;
 };
 
+// The screen's truncated difference (NaN counts as 0, saturated to int32), as the kernels
+// compute it.
+double truncated_difference(double upper, double lower) {
+    const double d = upper - lower;
+    return d == d ? std::trunc(std::clamp(d, -2147483648.0, 2147483647.0)) : 0.0;
+}
+
 // Whether pairs of rows mostly agree at column 1, judged on a fixed sample of pairs: true of
 // entries that spread over a unit or two, false of wider ones.
 bool mostly_agree(std::size_t n, const double* a) {
@@ -84,15 +92,86 @@ bool mostly_agree(std::size_t n, const double* a) {
         const std::size_t r = k + 1 + i * 104729 % (n - 1 - k);
         const double* p = a + k * n;
         const double* q = a + r * n;
-        const auto trunc_diff = [](double upper, double lower) {
-            const double d = upper - lower;
-            return d == d ? std::trunc(std::clamp(d, -2147483648.0, 2147483647.0)) : 0.0;
-        };
-        agree += trunc_diff(q[1], p[1]) == trunc_diff(q[0], p[0]);
+        agree += truncated_difference(q[1], p[1]) == truncated_difference(q[0], p[0]);
         ++seen;
     }
     return agree * 4 > seen;
 }
+
+// For each row, the two columns where it stands out most from the other rows, measured
+// against column 0 as the screen's differences are: (a[r][c] - mean c) - (a[r][0] - mean 0).
+// A row with a large diagonal, or any row with a column of its own, parts there from nearly
+// every other row, at a column that no sample of a few columns holds. Switched on only once
+// the exact checks of the filter's survivors have cost about a pass over the matrix, so that
+// systems the filter settles never pay for it; the column means then come from a sample of
+// rows, and each row's columns are found when first needed, by whichever thread needs them.
+class TellingColumns {
+public:
+    TellingColumns(std::size_t n, const double* a) : n_(n), a_(a), cols_(n) {}
+
+    // Whether rows k and r part at one of their telling columns; false while switched off.
+    bool part(std::size_t k, std::size_t r) {
+        if (!on_.load(std::memory_order_acquire)) return false;
+        const double* p = a_ + k * n_;
+        const double* q = a_ + r * n_;
+        const double d0 = truncated_difference(q[0], p[0]);
+        const std::uint64_t ck = columns(k), cr = columns(r);
+        for (std::uint64_t c : {ck & 0xffffffff, cr & 0xffffffff, ck >> 32, cr >> 32})
+            if (truncated_difference(q[c], p[c]) != d0) return true;
+        return false;
+    }
+
+    // Counts the columns an exact check went through, and switches on once they add up to n².
+    void scanned(std::size_t columns) {
+        if (n_ < 3 || on_.load(std::memory_order_relaxed)) return;
+        const std::size_t total = scanned_.fetch_add(columns, std::memory_order_relaxed) + columns;
+        if (total < n_ * n_ || starting_.exchange(true)) return;
+        constexpr std::size_t kSampleRows = 64;
+        mean_.assign(n_, 0.0);
+        std::vector<std::size_t> finite(n_, 0);
+        for (std::size_t i = 0; i < kSampleRows; ++i) {
+            const double* row = a_ + (i * n_ / kSampleRows) * n_;
+            for (std::size_t c = 0; c < n_; ++c)
+                if (std::isfinite(row[c])) mean_[c] += row[c], ++finite[c];
+        }
+        for (std::size_t c = 0; c < n_; ++c)
+            mean_[c] = finite[c] ? mean_[c] / double(finite[c]) : 0.0;
+        on_.store(true, std::memory_order_release);
+    }
+
+private:
+    // Row r's two columns, packed: the first in the low half. Never 0 once found, as both are
+    // at least 1; threads that find the same row at once store the same value.
+    std::uint64_t columns(std::size_t r) {
+        std::uint64_t packed = cols_[r].load(std::memory_order_relaxed);
+        if (packed != 0) return packed;
+        const double* row = a_ + r * n_;
+        const double base = std::isfinite(row[0]) ? row[0] - mean_[0] : 0.0;
+        double best0 = -1.0, best1 = -1.0;
+        std::size_t c0 = 1, c1 = 1;
+        for (std::size_t c = 1; c < n_; ++c) {
+            // A non-finite entry stands out more than any number.
+            const double v = std::isfinite(row[c]) ? std::fabs((row[c] - mean_[c]) - base)
+                                                   : std::numeric_limits<double>::infinity();
+            if (!(v > best1)) continue;
+            if (v > best0)
+                best1 = best0, c1 = c0, best0 = v, c0 = c;
+            else
+                best1 = v, c1 = c;
+        }
+        packed = std::uint64_t(c0) | std::uint64_t(c1) << 32;
+        cols_[r].store(packed, std::memory_order_relaxed);
+        return packed;
+    }
+
+    std::size_t n_;
+    const double* a_;
+    std::vector<double> mean_;
+    std::vector<std::atomic<std::uint64_t>> cols_;
+    std::atomic<std::size_t> scanned_{0};
+    std::atomic<bool> starting_{false};
+    std::atomic<bool> on_{false};
+};
 
 } // namespace
 
@@ -101,6 +180,7 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
     if (n < 2) return false;
     FilterColumns filter(n, a);
     const bool dense = mostly_agree(n, a);
+    TellingColumns telling(n, a);
 
     constexpr std::size_t kPairRowsPerTask = 16;
     constexpr std::size_t kChunk = 512;
@@ -132,12 +212,14 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
                     for (std::uint64_t bits = keep[w]; bits != 0; bits &= bits - 1) {
                         const std::size_t r =
                             r0 + w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                        if (telling.part(k, r)) continue;
                         const std::size_t c = kern.first_difference(n, a + k * n, a + r * n);
                         if (c == n) {
                             found.store(true, std::memory_order_relaxed);
                             return;
                         }
                         filter.learn(c);
+                        telling.scanned(c);
                     }
                 }
             }

@@ -290,6 +290,27 @@ System passes_at_inner_column(std::size_t n, std::mt19937_64& rng) {
     return passes_only_at(n, rng, odd == n / 2 ? odd + 1 : odd);
 }
 
+// Small entries and a large diagonal: every pair parts only at the two rows' own diagonal
+// columns, which the screen's column sample mostly misses.
+System strong_diagonal(std::size_t n, std::mt19937_64& rng) {
+    System s = uniform_in(n, rng, 0.0, 0.4);
+    for (std::size_t r = 0; r < n; ++r)
+        s.a[r * n + r] += 10.0;
+    return s;
+}
+
+// Each row stands out at a column of its own, scattered; the last row repeats a middle one,
+// so the pair that fails is met only after many that part at those columns.
+System own_columns_with_twin(std::size_t n, std::mt19937_64& rng) {
+    System s = uniform_in(n, rng, 0.0, 0.4);
+    for (std::size_t r = 0; r + 1 < n; ++r)
+        s.a[r * n + (n > 1 ? 1 + r * 7919 % (n - 1) : 0)] += 5.0 + double(r % 3);
+    if (n > 2)
+        for (std::size_t c = 0; c < n; ++c)
+            s.a[(n - 1) * n + c] = s.a[(n / 2) * n + c];
+    return s;
+}
+
 // Row n-1 repeats row 0: the screen's last pair to look at by the natural order.
 System late_duplicate(std::size_t n, std::mt19937_64& rng) {
     System s = uniform(n, rng);
@@ -317,6 +338,8 @@ const Family kFamilies[] = {
     {"passes_at_last_column", passes_at_last_column},
     {"passes_at_inner_column", passes_at_inner_column},
     {"late_duplicate", late_duplicate},
+    {"strong_diagonal", strong_diagonal},
+    {"own_columns_with_twin", own_columns_with_twin},
 };
 
 std::vector<std::size_t> family_sizes() {
