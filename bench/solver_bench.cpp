@@ -87,6 +87,18 @@ void adversarial_screen_matrix(std::size_t n, std::vector<double>& a) {
     }
 }
 
+// Small entries and a large diagonal, as in many systems from practice: every pair parts only
+// at the two rows' own diagonal columns.
+void diagonal_screen_matrix(std::size_t n, std::vector<double>& a) {
+    std::mt19937_64 rng(999 + n);
+    std::uniform_real_distribution<double> u(0.0, 0.4);
+    a.resize(n * n);
+    for (double& v : a)
+        v = u(rng);
+    for (std::size_t r = 0; r < n; ++r)
+        a[r * n + r] += 10.0;
+}
+
 long status_kib(const char* key) {
     std::ifstream f("/proc/self/status");
     std::string line;
@@ -139,7 +151,7 @@ bool peak_memory(std::size_t n, unsigned threads, long& peak, long& extra) {
 struct Row {
     std::size_t n;
     unsigned threads;
-    double ours, screen, openblas, eigen, dgemm_gflops, adversarial_screen;
+    double ours, screen, openblas, eigen, dgemm_gflops, adversarial_screen, diagonal_screen;
     long peak_kib, extra_kib;
 };
 
@@ -240,6 +252,15 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
         t_adv.push_back(seconds_since(t0));
     }
 
+    std::vector<double> diag;
+    diagonal_screen_matrix(n, diag);
+    std::vector<double> t_diag;
+    for (int rep = 0; rep < std::min(repeats, 3); ++rep) {
+        const auto t0 = Clock::now();
+        ok = !solver::detail::rows_linearly_dependent(kern, threads, n, diag.data()) && ok;
+        t_diag.push_back(seconds_since(t0));
+    }
+
     row = {n,
            threads,
            median(t_ours),
@@ -248,6 +269,7 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
            median(t_eigen),
            2.0 * n * n * n / median(t_gemm) * 1e-9,
            median(t_adv),
+           median(t_diag),
            -1,
            -1};
     peak_memory(n, ours_threads, row.peak_kib, row.extra_kib);
@@ -309,9 +331,9 @@ int main(int argc, char** argv) {
     std::printf("our kernels: %s; OpenBLAS core: %s; dgesv from %s; hardware threads: %u\n",
                 solver::detail::active_kernels().name, openblas_get_corename(),
                 info.dli_fname ? info.dli_fname : "?", hw);
-    std::printf("%6s %4s %10s %10s %10s %7s %7s %7s %9s %9s %7s %9s %9s %9s %9s\n", "n", "thr",
+    std::printf("%6s %4s %10s %10s %10s %7s %7s %7s %9s %9s %7s %9s %9s %9s %9s %9s\n", "n", "thr",
                 "ours[s]", "OpenBLAS", "Eigen", "GF/s", "/OBLAS", "/Eigen", "dgemmGF", "ofdgemm",
-                "screen", "elim[s]", "peakMiB", "extraMiB", "advScreen");
+                "screen", "elim[s]", "peakMiB", "extraMiB", "advScreen", "diagScreen");
 
     bool ok = true;
     auto report = [&](std::size_t n, unsigned t) {
@@ -320,10 +342,11 @@ int main(int argc, char** argv) {
         const double flops = 2.0 / 3.0 * n * n * n;
         const double gf = flops / r.ours * 1e-9;
         std::printf("%6zu %4u %10.4f %10.4f %10.4f %7.1f %7.3f %7.3f %9.1f %9.3f %7.4f %9.4f "
-                    "%9.1f %9.1f %9.4f\n",
+                    "%9.1f %9.1f %9.4f %9.4f\n",
                     n, t, r.ours, r.openblas, r.eigen, gf, r.ours / r.openblas, r.ours / r.eigen,
                     r.dgemm_gflops, gf / r.dgemm_gflops, r.screen, r.ours - r.screen,
-                    r.peak_kib / 1024.0, r.extra_kib / 1024.0, r.adversarial_screen);
+                    r.peak_kib / 1024.0, r.extra_kib / 1024.0, r.adversarial_screen,
+                    r.diagonal_screen);
         std::fflush(stdout);
     };
     for (std::size_t n : sizes)

@@ -121,6 +121,11 @@ public:
         return false;
     }
 
+    bool on() const { return on_.load(std::memory_order_acquire); }
+
+    // Row r's column where it stands out most; only once switched on.
+    std::size_t first(std::size_t r) { return columns(r) & 0xffffffff; }
+
     // Counts the columns an exact check went through, and switches on once they add up to n².
     void scanned(std::size_t columns) {
         if (n_ < 3 || on_.load(std::memory_order_relaxed)) return;
@@ -199,14 +204,31 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
             progress->Report(Phase::Checking, double(done) / pairs);
         }
         std::uint64_t keep[kChunk / 64];
+        // Row k's own telling column, gathered for the rows from k on: with it the filter
+        // parts at once the pairs in which row k stands out.
+        std::vector<double> own;
+        const double* columns[FilterColumns::kMax + 2];
         const std::size_t k_end = std::min((t + 1) * kPairRowsPerTask, n - 1);
         for (std::size_t k = t * kPairRowsPerTask; k < k_end; ++k) {
             if (found.load(std::memory_order_relaxed)) return;
+            bool own_small = true;
+            const bool with_own = telling.on();
+            if (with_own) {
+                own.resize(n);
+                const std::size_t c = telling.first(k);
+                for (std::size_t r = k; r < n; ++r) {
+                    own[r] = a[r * n + c];
+                    own_small = own_small && std::fabs(own[r]) <= 536870912.0; // 2^29
+                }
+            }
             for (std::size_t r0 = k + 1; r0 < n; r0 += kChunk) {
                 const std::size_t r1 = std::min(r0 + kChunk, n);
                 const std::size_t count = filter.count();
-                kern.screen_filter(k, r0, r1, filter.columns(), count, filter.small(count), dense,
-                                   keep);
+                std::copy(filter.columns(), filter.columns() + count + 1, columns);
+                if (with_own) columns[count + 1] = own.data();
+                const std::size_t nf = count + (with_own ? 1 : 0);
+                const bool small = filter.small(count) && own_small;
+                kern.screen_filter(k, r0, r1, columns, nf, small, dense, keep);
                 // Survivors are rare: visit the set bits only.
                 for (std::size_t w = 0; w < (r1 - r0 + 63) / 64; ++w) {
                     for (std::uint64_t bits = keep[w]; bits != 0; bits &= bits - 1) {
