@@ -107,7 +107,10 @@ bool mostly_agree(std::size_t n, const double* a) {
 // rows, and each row's columns are found when first needed, by whichever thread needs them.
 class TellingColumns {
 public:
-    TellingColumns(std::size_t n, const double* a) : n_(n), a_(a), cols_(n) {}
+    TellingColumns(std::size_t n, const double* a) : n_(n), a_(a), cols_(n) {
+        for (auto& c : cols_)
+            c.store(0, std::memory_order_relaxed);
+    }
 
     // Whether rows k and r part at one of their telling columns; false while switched off.
     bool part(std::size_t k, std::size_t r) {
