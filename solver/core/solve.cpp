@@ -15,11 +15,12 @@ namespace {
 std::optional<Outcome> run(std::size_t n, double* a, double* b, double* x, unsigned threads,
                            Progress* progress) {
     if (n == 0) return Outcome::Solved;
-    // Small systems finish before more threads pay for their wake-ups, and up to 3000 the
+    // Small systems finish before more threads pay for their wake-ups, and below 1800 the
     // steps are too short to keep more than a few busy (measured: 4 threads are best around
-    // 500, 8 around 1000). Any count gives the same bits, so this is only about time.
+    // 500, 8 around 1000, 10 around 1500). Any count gives the same bits, so this is only
+    // about time.
     const std::size_t useful =
-        n < 300 ? 1 : (n < 600 ? 4 : (n < 1200 ? 8 : (n < 3000 ? 10 : n / 120)));
+        n < 300 ? 1 : (n < 600 ? 4 : (n < 1200 ? 8 : (n < 1800 ? 10 : n / 120)));
     if (threads == 0) {
         threads = detail::hardware_threads();
         if (threads > useful) threads = static_cast<unsigned>(useful);
