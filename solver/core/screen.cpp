@@ -13,6 +13,12 @@
 namespace solver::detail {
 namespace {
 
+// Entries the filter may take without the NaN and range rules: finite and at most 2^29 in
+// magnitude, so that every difference of two is below 2^30.
+bool is_small(double v) {
+    return std::fabs(v) <= 536870912.0; // false for NaN
+}
+
 // Columns gathered for the cheap filter, column 0 first. A pair that survives the filter and
 // then passes the exact check passes at some column; that column joins the filter, since
 // structured input tends to separate many pairs at the same few columns. Appended under a
@@ -58,7 +64,7 @@ private:
         bool small = true;
         for (std::size_t r = 0; r < n_; ++r) {
             dst[r] = a_[r * n_ + c];
-            small = small && std::fabs(dst[r]) <= 536870912.0; // 2^29; false for NaN
+            small = small && is_small(dst[r]);
         }
         small_[slot] = small;
         col_[slot] = c;
@@ -76,7 +82,9 @@ private:
 };
 
 // The screen's truncated difference (NaN counts as 0, saturated to int32), as the kernels
-// compute it.
+// compute it. The kernels' copy lives in steps.inl, which each kernel file includes in its own
+// namespace under its own instruction-set flags; sharing one inline function with them could
+// let the linker hand this file the AVX2 build of it.
 double truncated_difference(double upper, double lower) {
     const double d = upper - lower;
     return d == d ? std::trunc(std::clamp(d, -2147483648.0, 2147483647.0)) : 0.0;
@@ -221,7 +229,7 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
                 const std::size_t c = telling.first(k);
                 for (std::size_t r = k; r < n; ++r) {
                     own[r] = a[r * n + c];
-                    own_small = own_small && std::fabs(own[r]) <= 536870912.0; // 2^29
+                    own_small = own_small && is_small(own[r]);
                 }
             }
             for (std::size_t r0 = k + 1; r0 < n; r0 += kChunk) {

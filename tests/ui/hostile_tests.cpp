@@ -5,6 +5,7 @@
 #include "platform/SysUtils.h"
 #include "tests/core/reference_solver.h"
 #include "tests/support/application_tests.h"
+#include "tests/ui/main_window.h"
 #include "ui/Unit1.h"
 
 #include <QClipboard>
@@ -104,9 +105,7 @@ class HostileInput : public QObject {
 
 private slots:
     void init() {
-        Dimension = 3;
-        Form1 = new TForm1;
-        Form1->show();
+        testsupport::OpenMainWindow();
         setOrder("2");
         for (int r = 0; r < 2; ++r) {
             for (int c = 0; c < 2; ++c)
@@ -114,10 +113,7 @@ private slots:
             Form1->StringGrid3->SetCells(0, r, kB[r]);
         }
     }
-    void cleanup() {
-        delete Form1;
-        Form1 = nullptr;
-    }
+    void cleanup() { testsupport::CloseMainWindow(); }
 
     void neverCrashesNorLosesACell_data() {
         QTest::addColumn<Act>("act");

@@ -7,6 +7,7 @@
 #include "tests/core/reference_solver.h"
 #include "tests/support/application_tests.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/main_window.h"
 #include "ui/Unit1.h"
 
 #include <QClipboard>
@@ -61,15 +62,8 @@ class LongSession : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        Dimension = 3;
-        Form1 = new TForm1;
-        Form1->show();
-    }
-    void cleanup() {
-        delete Form1;
-        Form1 = nullptr;
-    }
+    void init() { testsupport::OpenMainWindow(); }
+    void cleanup() { testsupport::CloseMainWindow(); }
 
     void reshapesPastesAndSolvesLikeTheReference() {
         std::mt19937_64 rng(7);

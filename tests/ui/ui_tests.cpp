@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "tests/support/application_tests.h"
+#include "tests/ui/main_window.h"
 #include "ui/Unit1.h"
 
 #include <QAccessible>
@@ -77,15 +78,8 @@ class WindowTests : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        Dimension = 3;
-        Form1 = new TForm1;
-        Form1->show();
-    }
-    void cleanup() {
-        delete Form1;
-        Form1 = nullptr;
-    }
+    void init() { testsupport::OpenMainWindow(); }
+    void cleanup() { testsupport::CloseMainWindow(); }
 
     void startsAsDesigned() {
         QCOMPARE(shapeOf(Form1), (Shape{3, 3, 3, 1, 3, 1, 3}));
