@@ -92,8 +92,8 @@ private:
                 g = generation_.load(std::memory_order_acquire);
             }
             // Inside a solve the gaps between phases can outlast the spin, and waking a sleeper
-            // costs more than the gap (on a virtual machine, milliseconds when its core has
-            // gone idle); yielding instead keeps the core free for anyone else.
+            // costs more than the gap (here about 100 µs); yielding instead keeps the core free
+            // for anyone else.
             while (g == seen && id < awake_helpers.load(std::memory_order_relaxed)) {
                 std::this_thread::yield();
                 g = generation_.load(std::memory_order_acquire);
@@ -137,15 +137,18 @@ void publish_awake_helpers() {
 }
 } // namespace
 
+// A run on one thread has no workers to keep awake: it takes no lock.
 KeepWorkersAwake::KeepWorkersAwake(unsigned threads) : helpers_(threads > 1 ? threads - 1 : 0) {
+    if (helpers_ == 0) return;
     {
         std::lock_guard<std::mutex> lock(awake_mutex);
         awake_requests.push_back(helpers_);
         publish_awake_helpers();
     }
-    if (helpers_ > 0) pool().wake(threads);
+    pool().wake(threads);
 }
 KeepWorkersAwake::~KeepWorkersAwake() {
+    if (helpers_ == 0) return;
     std::lock_guard<std::mutex> lock(awake_mutex);
     awake_requests.erase(std::find(awake_requests.begin(), awake_requests.end(), helpers_));
     publish_awake_helpers();
