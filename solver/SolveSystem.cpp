@@ -145,9 +145,10 @@ platform::ProgressState progressState(const Progress& progress) {
                                      {u"Проверка строк…", 20, 25},
                                      {u"Исключение…", 25, 95},
                                      {u"Запись ответа…", 95, 100}};
-    const Step& step = steps[static_cast<int>(progress.CurrentPhase())];
+    const Progress::State now = progress.Snapshot();
+    const Step& step = steps[static_cast<int>(now.phase)];
     return {QString::fromUtf16(step.text),
-            step.from + static_cast<int>((step.to - step.from) * progress.Fraction())};
+            step.from + static_cast<int>((step.to - step.from) * now.fraction)};
 }
 
 } // namespace

@@ -27,12 +27,18 @@ public:
                !state_.compare_exchange_weak(seen, next, std::memory_order_relaxed)) {
         }
     }
-    Phase CurrentPhase() const noexcept {
-        return static_cast<Phase>(state_.load(std::memory_order_relaxed) / 1001);
+    struct State {
+        Phase phase;
+        double fraction; // of the phase
+    };
+    // Phase and fraction read together: read one by one, a report between the two reads
+    // would pair the end of one phase with the fraction of the next.
+    State Snapshot() const noexcept {
+        const int v = state_.load(std::memory_order_relaxed);
+        return {static_cast<Phase>(v / 1001), v % 1001 / 1000.0};
     }
-    double Fraction() const noexcept {
-        return state_.load(std::memory_order_relaxed) % 1001 / 1000.0;
-    }
+    Phase CurrentPhase() const noexcept { return Snapshot().phase; }
+    double Fraction() const noexcept { return Snapshot().fraction; }
 
 private:
     std::atomic<bool> cancelled_{false};
