@@ -1,4 +1,4 @@
-#include "ui/Program.h"
+#include "Program.h"
 
 int main(int argc, char** argv) {
     return RunProgram(argc, argv);

@@ -6,10 +6,10 @@
 //   solver_bench --quick      tiny sizes, one repeat: checks that everything runs and agrees
 //   solver_bench --help
 
-#include "solver/core/kernels.h"
-#include "solver/core/screen.h"
-#include "solver/core/thread_pool.h"
-#include "solver/linear_system.h"
+#include "kernels.h"
+#include "linear_system.h"
+#include "screen.h"
+#include "thread_pool.h"
 
 #include <Eigen/Dense>
 #include <cblas.h>

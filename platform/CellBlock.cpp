@@ -1,4 +1,4 @@
-#include "platform/CellBlock.h"
+#include "CellBlock.h"
 
 #include <QStringView>
 

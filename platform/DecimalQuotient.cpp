@@ -1,4 +1,4 @@
-#include "platform/DecimalQuotient.h"
+#include "DecimalQuotient.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/Dialogs.h"
+#include "Dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

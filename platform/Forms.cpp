@@ -1,7 +1,7 @@
-#include "platform/Forms.h"
+#include "Forms.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Graphics.h"
+#include "Dialogs.h"
+#include "Graphics.h"
 
 #include <QApplication>
 #include <QCloseEvent>

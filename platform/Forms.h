@@ -1,7 +1,7 @@
 #pragma once
 // The application object and the form.
 
-#include "platform/SysUtils.h"
+#include "SysUtils.h"
 
 #include <QColor>
 #include <QPoint>

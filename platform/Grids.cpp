@@ -1,8 +1,8 @@
-#include "platform/Grids.h"
+#include "Grids.h"
 
-#include "platform/CellBlock.h"
-#include "platform/Forms.h"
-#include "platform/SysUtils.h"
+#include "CellBlock.h"
+#include "Forms.h"
+#include "SysUtils.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "platform/StdCtrls.h"
+#include "StdCtrls.h"
 
-#include "platform/Forms.h"
-#include "platform/Graphics.h"
+#include "Forms.h"
+#include "Graphics.h"
 
 #include <QMouseEvent>
 

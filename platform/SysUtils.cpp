@@ -1,6 +1,6 @@
-#include "platform/SysUtils.h"
+#include "SysUtils.h"
 
-#include "platform/DecimalQuotient.h"
+#include "DecimalQuotient.h"
 
 #include <QLocale>
 

@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLORVIK_BUILD_TESTS=OFF -DLORVIK_BUILD_BENCH=OFF
-cmake --build build -j"$(nproc)" --target lorvik
-exec build/app/lorvik "$@"
+# A folder of its own, so that running and testing do not reconfigure each other.
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=Release -DLORVIK_BUILD_TESTS=OFF -DLORVIK_BUILD_BENCH=OFF
+cmake --build build-run -j"$(nproc)" --target lorvik
+exec build-run/app/lorvik "$@"

@@ -1,8 +1,8 @@
-#include "ui/Program.h"
+#include "Program.h"
 
-#include "platform/Forms.h"
-#include "platform/SysUtils.h"
-#include "ui/Unit1.h"
+#include "Forms.h"
+#include "SysUtils.h"
+#include "Unit1.h"
 
 int RunProgram(int argc, char** argv) {
     platform::SetArguments(argc, argv);

@@ -1,15 +1,11 @@
-#include "ui/Unit1.h"
+#include "Unit1.h"
 
-#include "platform/SysUtils.h"
-#include "solver/SolveSystem.h"
+#include "SolveSystem.h"
+#include "SysUtils.h"
 #include "ui_Unit1.h"
 
 int Dimension = 3;
 TForm1* Form1 = nullptr;
-
-solver::SystemGrids solver::WindowGrids() {
-    return {Form1->StringGrid1, Form1->StringGrid3, Form1->StringGrid2};
-}
 
 TForm1::TForm1(QWidget* parent) : TForm(parent) {
     Ui::TForm1 ui;

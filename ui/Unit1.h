@@ -1,9 +1,9 @@
 #pragma once
 // The main window: the order box, the grids A, X, B and the commands.
 
-#include "platform/Forms.h"
-#include "platform/Grids.h"
-#include "platform/StdCtrls.h"
+#include "Forms.h"
+#include "Grids.h"
+#include "StdCtrls.h"
 
 // The order of the system.
 extern int Dimension;

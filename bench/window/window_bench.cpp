@@ -1,12 +1,12 @@
 // Times the window's large operations offscreen: a paste of a 2000 × 2000 block into A, and
 // SolveSystem at n = 2000 split into the numerical core's time and the rest. Prints the
 // figures; judging them is left to the reader.
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
-#include "platform/SysUtils.h"
-#include "solver/SolveSystem.h"
-#include "solver/linear_system.h"
-#include "ui/Unit1.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "SolveSystem.h"
+#include "SysUtils.h"
+#include "Unit1.h"
+#include "linear_system.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "solver/core/kernels.h"
+#include "kernels.h"
 
 #include <atomic>
 

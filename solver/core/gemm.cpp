@@ -1,6 +1,6 @@
-#include "solver/core/gemm.h"
+#include "gemm.h"
 
-#include "solver/core/thread_pool.h"
+#include "thread_pool.h"
 
 namespace solver::detail {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // C -= L·U on packed operands: the loops around the micro-kernel.
 
-#include "solver/core/kernels.h"
+#include "kernels.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // The AVX2 + FMA variant. This file alone is compiled with -mavx2 -mfma; it is only called
 // after the CPU has been checked.
 
-#include "solver/core/kernels.h"
+#include "kernels.h"
 
 #include <cmath>
 #include <cstddef>
@@ -12,7 +12,7 @@
 namespace solver::detail {
 namespace avx2 {
 
-#include "solver/core/steps.inl"
+#include "steps.inl"
 
 // fnmadd(a, b, c) rounds c - a·b once: the same value as fma(-a, b, c).
 void gemm_6x8(std::size_t kc, const double* ap, const double* bp, double* c, std::size_t ldc) {

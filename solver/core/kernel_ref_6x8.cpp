@@ -1,6 +1,6 @@
 // The portable variant: plain loops and std::fma. Always built; the reference for the others.
 
-#include "solver/core/kernels.h"
+#include "kernels.h"
 
 #include <cmath>
 #include <cstddef>
@@ -10,7 +10,7 @@
 namespace solver::detail {
 namespace portable {
 
-#include "solver/core/steps.inl"
+#include "steps.inl"
 
 void gemm_6x8(std::size_t kc, const double* ap, const double* bp, double* c, std::size_t ldc) {
     double acc[MR][NR];

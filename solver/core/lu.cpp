@@ -1,8 +1,8 @@
-#include "solver/core/lu.h"
+#include "lu.h"
 
-#include "solver/core/gemm.h"
-#include "solver/core/pack.h"
-#include "solver/core/thread_pool.h"
+#include "gemm.h"
+#include "pack.h"
+#include "thread_pool.h"
 
 #include <algorithm>
 #include <atomic>

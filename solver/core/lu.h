@@ -1,9 +1,8 @@
 #pragma once
 // Blocked, in-place elimination with partial pivoting, then back substitution.
 
-#include "solver/core/kernels.h"
-#include "solver/linear_system.h"
-#include "solver/progress.h"
+#include "kernels.h"
+#include "linear_system.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 // Targets without AVX2 build the portable variant only.
 
-#include "solver/core/kernels.h"
+#include "kernels.h"
 
 namespace solver::detail {
 

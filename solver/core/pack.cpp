@@ -1,6 +1,6 @@
-#include "solver/core/pack.h"
+#include "pack.h"
 
-#include "solver/core/kernels.h"
+#include "kernels.h"
 
 namespace solver::detail {
 

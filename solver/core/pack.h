@@ -1,7 +1,7 @@
 #pragma once
 // Packing of the GEMM operands into the micro-kernels' order. Copies only, no arithmetic.
 
-#include "solver/core/kernels.h"
+#include "kernels.h"
 
 #include <cstddef>
 

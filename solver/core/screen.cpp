@@ -1,6 +1,6 @@
-#include "solver/core/screen.h"
+#include "screen.h"
 
-#include "solver/core/thread_pool.h"
+#include "thread_pool.h"
 
 #include <algorithm>
 #include <atomic>

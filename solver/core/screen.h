@@ -1,8 +1,8 @@
 #pragma once
 // The row-difference screen: is there a pair of rows whose truncated differences are all equal?
 
-#include "solver/core/kernels.h"
-#include "solver/progress.h"
+#include "kernels.h"
+#include "linear_system.h"
 
 #include <cstddef>
 

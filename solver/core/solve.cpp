@@ -1,10 +1,9 @@
-#include "solver/linear_system.h"
-#include "solver/progress.h"
+#include "linear_system.h"
 
-#include "solver/core/kernels.h"
-#include "solver/core/lu.h"
-#include "solver/core/screen.h"
-#include "solver/core/thread_pool.h"
+#include "kernels.h"
+#include "lu.h"
+#include "screen.h"
+#include "thread_pool.h"
 
 #include <algorithm>
 

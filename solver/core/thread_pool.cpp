@@ -1,4 +1,4 @@
-#include "solver/core/thread_pool.h"
+#include "thread_pool.h"
 
 #include <algorithm>
 #include <atomic>

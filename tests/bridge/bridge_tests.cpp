@@ -1,19 +1,17 @@
-// SolveSystem through real grids held by a small test form.
-#include "platform/Dialogs.h"
-#include "platform/Grids.h"
-#include "platform/SysUtils.h"
-#include "solver/SolveSystem.h"
-#include "solver/linear_system.h"
-#include "tests/core/reference_solver.h"
-#include "tests/support/test_support.h"
+// SolveGrids through real grids held by a small test form.
+#include "Dialogs.h"
+#include "Grids.h"
+#include "SolveGrids.h"
+#include "SysUtils.h"
+#include "linear_system.h"
+#include "reference_solver.h"
+#include "test_support.h"
 
 #include <QtTest>
 
 #include <random>
 #include <string>
 #include <vector>
-
-int Dimension = 3;
 
 namespace {
 struct TestForm {
@@ -63,8 +61,11 @@ const QString kDependence = QStringLiteral("Линейная зависимос�
 const QString kZeroPivot = QStringLiteral("Не умею делить на ноль, а на главной диагонали 0.");
 } // namespace
 
-solver::SystemGrids solver::WindowGrids() {
-    return {&form->a, &form->b, &form->x};
+// The order the next solve reads, as the window's order command would have set it.
+int order = 3;
+
+void solveForm() {
+    solver::SolveGrids(order, form->a, form->b, form->x);
 }
 
 using Rows = std::vector<std::vector<QString>>;
@@ -136,14 +137,14 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QStringList, x);
         form->fill(a, b);
-        Dimension = static_cast<int>(a.size());
-        const QStringList previous(Dimension, QStringLiteral("old"));
-        for (int r = 0; r < Dimension; ++r)
+        order = static_cast<int>(a.size());
+        const QStringList previous(order, QStringLiteral("old"));
+        for (int r = 0; r < order; ++r)
             form->x.SetCells(0, r, previous[r]);
         const QStringList aBefore = form->allA(), bBefore = form->column(form->b);
 
         Boxes boxes;
-        SolveSystem();
+        solveForm();
 
         QCOMPARE(boxes.texts, message.isEmpty() ? QStringList{} : QStringList{message});
         QCOMPARE(form->column(form->x), message.isEmpty() ? x : previous);
@@ -151,18 +152,18 @@ private slots:
         QCOMPARE(form->column(form->b), bBefore);
     }
 
-    // The order comes from Dimension, not from the shape of the grids.
+    // The order comes from the order argument, not from the shape of the grids.
     void readsDimensionNotTheGridShape() {
         form->fill({{"2", "0", "9"}, {"0", "4", "9"}, {"9", "9", "9"}}, {"2", "8", "9"});
-        Dimension = 2;
+        order = 2;
         Boxes boxes;
-        SolveSystem();
+        solveForm();
         QVERIFY(boxes.texts.isEmpty());
         QCOMPARE(form->column(form->x), (QStringList{"1", "2", ""}));
 
-        Dimension = 0;
+        order = 0;
         form->x.SetCells(0, 0, "kept");
-        SolveSystem();
+        solveForm();
         QVERIFY(boxes.texts.isEmpty());
         QCOMPARE(form->x.Cells(0, 0), QStringLiteral("kept"));
     }
@@ -181,12 +182,12 @@ private slots:
         QFETCH(Column, b);
         QFETCH(bool, zeroDivide);
         form->fill(a, b);
-        Dimension = static_cast<int>(a.size());
+        order = static_cast<int>(a.size());
         form->x.SetCells(0, 0, "old");
         Boxes boxes;
         bool zero = false, overflow = false;
         try {
-            SolveSystem();
+            solveForm();
         } catch (const EZeroDivide& e) {
             zero = !e.Message().isEmpty();
         } catch (const EOverflow& e) {
@@ -203,9 +204,9 @@ private slots:
         const int n = 300;
         FormatSettings.DecimalSeparator = ',';
         const std::vector<double> x = fillRandom(n, 7);
-        Dimension = n;
+        order = n;
         Boxes boxes;
-        SolveSystem();
+        solveForm();
         QVERIFY(boxes.texts.isEmpty());
         for (int r = 0; r < n; ++r)
             QCOMPARE(form->x.Cells(0, r), FloatToStr(x[r]));
@@ -219,9 +220,9 @@ private slots:
     // The check speaks of the answer shown: an exact answer has no residual.
     void checkOfTheAnswer() {
         form->fill({{"2", "0"}, {"0", "4"}}, {"2", "8"});
-        Dimension = 2;
+        order = 2;
         Boxes boxes;
-        SolveSystem();
+        solveForm();
         QVERIFY(form->x.toolTip().startsWith(
             QStringLiteral("Проверка: наибольшая |A·X − B| = 0, относительно")));
         QVERIFY(form->x.toolTip().endsWith(": 0"));
@@ -241,9 +242,9 @@ private slots:
             last = state.percent;
             return true;
         });
-        Dimension = n;
+        order = n;
         Boxes boxes;
-        SolveSystem();
+        solveForm();
         platform::SetProgressHandler({});
         QVERIFY(boxes.texts.isEmpty());
         QVERIFY(!phases.isEmpty());
@@ -257,7 +258,7 @@ private slots:
 
         for (int r = 0; r < n; ++r)
             form->x.SetCells(0, r, "");
-        SolveSystem(); // the real window path, offscreen
+        solveForm(); // the real window path, offscreen
         QVERIFY(boxes.texts.isEmpty());
         for (int r = 0; r < n; ++r)
             QCOMPARE(form->x.Cells(0, r), FloatToStr(x[r]));
@@ -275,9 +276,9 @@ private slots:
             ++polls;
             return false;
         });
-        Dimension = n;
+        order = n;
         Boxes boxes;
-        SolveSystem();
+        solveForm();
         platform::SetProgressHandler({});
         QCOMPARE(polls, 1);
         QVERIFY(boxes.texts.isEmpty());
@@ -290,12 +291,12 @@ private slots:
     // resident memory does not grow once the first thousand have run.
     void manySmallSolvesMatchTheReference() {
         std::mt19937_64 rng(99);
-        std::uniform_int_distribution<int> order(1, 8), small(-9, 9);
+        std::uniform_int_distribution<int> orders(1, 8), small(-9, 9);
         std::uniform_real_distribution<double> wide(-100, 100);
         long baseline = 0;
         for (int run = 0; run < 10000; ++run) {
             if (run == 1000) baseline = testsupport::ResidentKb();
-            const int n = order(rng);
+            const int n = orders(rng);
             const bool ties = run % 3 == 0;
             std::vector<double> a(n * n), b(n);
             form->shape(n);
@@ -309,11 +310,11 @@ private slots:
                 form->x.SetCells(0, r, "old");
             }
             const reference::Result want = reference::solve(n, a, b);
-            Dimension = n;
+            order = n;
             Boxes boxes;
             bool nonFinite = false;
             try {
-                SolveSystem();
+                solveForm();
             } catch (const EMathError&) {
                 nonFinite = true;
             }
@@ -340,9 +341,9 @@ private slots:
     void hugeOrderIsOutOfMemoryAndChangesNothing() {
         form->fill({{"1"}}, {"1"});
         form->x.SetCells(0, 0, "old");
-        Dimension = 2147483647;
+        order = 2147483647;
         Boxes boxes;
-        QVERIFY_THROWS_EXCEPTION(EOutOfMemory, SolveSystem());
+        QVERIFY_THROWS_EXCEPTION(EOutOfMemory, solveForm());
         QCOMPARE(form->x.Cells(0, 0), QStringLiteral("old"));
         QCOMPARE(form->a.Cells(0, 0), QStringLiteral("1"));
     }

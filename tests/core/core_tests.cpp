@@ -1,11 +1,10 @@
 // The core against the literal oracle: same outcome, same bits in x and in U, for every
 // thread count and every kernel the machine can run.
 
+#include "kernels.h"
+#include "linear_system.h"
+#include "lu.h"
 #include "reference_solver.h"
-#include "solver/core/kernels.h"
-#include "solver/core/lu.h"
-#include "solver/linear_system.h"
-#include "solver/progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Any text through the clipboard block parser: no crash, no line break inside a cell, and a
 // block written back with tabs reads back the same.
-#include "platform/CellBlock.h"
+#include "CellBlock.h"
 
 #include <cstdint>
 #include <cstdlib>

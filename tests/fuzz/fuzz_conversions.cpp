@@ -1,5 +1,5 @@
 // Any bytes through the text-number conversions: no crash, and what converts round-trips.
-#include "platform/SysUtils.h"
+#include "SysUtils.h"
 
 #include <bit>
 #include <cmath>

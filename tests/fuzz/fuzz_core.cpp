@@ -1,7 +1,7 @@
 // Small fuzzed systems through the core and through the literal elimination: the same outcome
 // and the same bits of x, on one thread and on several.
-#include "../core/reference_solver.h"
-#include "solver/linear_system.h"
+#include "linear_system.h"
+#include "reference_solver.h"
 
 #include <bit>
 #include <cmath>

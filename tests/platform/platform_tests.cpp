@@ -1,11 +1,11 @@
 // The string grid's model, its clipboard and editing commands, and the application object's
 // handling of escaped exceptions.
-#include "platform/CellBlock.h"
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
-#include "platform/Grids.h"
-#include "platform/SysUtils.h"
-#include "tests/support/application_tests.h"
+#include "CellBlock.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Grids.h"
+#include "SysUtils.h"
+#include "application_tests.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -16,7 +16,7 @@
 
 #include <malloc.h>
 
-#include "tests/support/test_support.h"
+#include "test_support.h"
 
 #include <functional>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #pragma once
 // The main() of the test programs that need the program's own application object.
 
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
+#include "Dialogs.h"
+#include "Forms.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 // Hostile input through the real window: each case says what the user sees (a box, or the
 // silent 0 of a cell that is not a number) and checks that no typed text is lost.
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
-#include "platform/SysUtils.h"
-#include "tests/core/reference_solver.h"
-#include "tests/support/application_tests.h"
-#include "tests/ui/main_window.h"
-#include "ui/Unit1.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "SysUtils.h"
+#include "Unit1.h"
+#include "application_tests.h"
+#include "main_window.h"
+#include "reference_solver.h"
 
 #include <QClipboard>
 #include <QtTest>
@@ -19,7 +19,7 @@
 #include <new>
 #include <utility>
 
-#include "tests/support/test_support.h"
+#include "test_support.h"
 
 namespace {
 

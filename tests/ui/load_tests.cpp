@@ -1,14 +1,14 @@
 // A long session through the real window: the order command, a paste of the whole system
 // (A and, by its spill, B) and a solve, a hundred times over orders up to 500. Every answer
 // is the literal elimination's, and the resident memory stays flat once warmed up.
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
-#include "platform/SysUtils.h"
-#include "tests/core/reference_solver.h"
-#include "tests/support/application_tests.h"
-#include "tests/support/test_support.h"
-#include "tests/ui/main_window.h"
-#include "ui/Unit1.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "SysUtils.h"
+#include "Unit1.h"
+#include "application_tests.h"
+#include "main_window.h"
+#include "reference_solver.h"
+#include "test_support.h"
 
 #include <QClipboard>
 #include <QtTest>

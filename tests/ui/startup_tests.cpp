@@ -1,9 +1,9 @@
 // A user's session through the real start-up: order 2, a system typed into the cells, the
 // read button, the answer in X, the exit button, and RunProgram returning 0.
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
-#include "ui/Program.h"
-#include "ui/Unit1.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Program.h"
+#include "Unit1.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // The main window: its layout, the order command, typing into the grids, the grids' clipboard,
 // names for screen readers, moving the window.
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
-#include "tests/support/application_tests.h"
-#include "tests/ui/main_window.h"
-#include "ui/Unit1.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Unit1.h"
+#include "application_tests.h"
+#include "main_window.h"
 
 #include <QAccessible>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 // The oracle for the core's tests: the elimination written out literally, one separately
 // allocated vector per row, every loop in the order it is defined. Deliberately slow.
 
-#include "solver/linear_system.h"
+#include "linear_system.h"
 
 #include <cmath>
 #include <cstddef>

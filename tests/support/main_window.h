@@ -1,7 +1,7 @@
 #pragma once
 // The main window as the program starts it, made afresh for each test and taken down after.
 
-#include "ui/Unit1.h"
+#include "Unit1.h"
 
 namespace testsupport {
 

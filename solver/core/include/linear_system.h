@@ -1,7 +1,6 @@
 #pragma once
-// A long solve reports how far it has got, and can be asked to stop, from another thread.
-
-#include "solver/linear_system.h"
+// The numerical core: screens, eliminates and back-substitutes a square system A·X = B.
+// Standard C++ only; safe to call from any thread.
 
 #include <atomic>
 #include <cstddef>
@@ -9,8 +8,12 @@
 
 namespace solver {
 
-enum class Phase { Reading, Checking, Eliminating, Writing };
+enum class Outcome { Solved, LinearDependence, ZeroPivot };
 
+// The core's two phases, in the order they run.
+enum class Phase { Checking, Eliminating };
+
+// A long solve reports how far it has got, and can be asked to stop, from another thread.
 class Progress {
 public:
     void Cancel() noexcept { cancelled_.store(true, std::memory_order_relaxed); }
@@ -45,7 +48,14 @@ private:
     std::atomic<int> state_{0}; // phase × 1001 + permille of the phase
 };
 
-// As solve(), reporting the Checking and Eliminating phases to progress and stopping soon after
+// a: n×n, row-major; b: n entries. Both are working storage and are overwritten:
+// after a run that reached back substitution, a holds the eliminated matrix (its
+// diagonal and upper triangle are the U of the elimination, row order as pivoted).
+// x receives the n solution values, and only when the outcome is Solved.
+// threads = 0 lets the core choose by n; the result is the same bits for any count.
+Outcome solve(std::size_t n, double* a, double* b, double* x, unsigned threads = 0);
+
+// As above, reporting the Checking and Eliminating phases to progress and stopping soon after
 // progress.Cancel(); a cancelled run gives nothing and leaves x untouched.
 std::optional<Outcome> solve(std::size_t n, double* a, double* b, double* x, unsigned threads,
                              Progress& progress);

@@ -1,10 +1,9 @@
-#include "solver/SolveSystem.h"
+#include "SolveGrids.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Grids.h"
-#include "platform/SysUtils.h"
-#include "solver/linear_system.h"
-#include "solver/progress.h"
+#include "Dialogs.h"
+#include "Grids.h"
+#include "SysUtils.h"
+#include "linear_system.h"
 
 #include <QGuiApplication>
 
@@ -135,21 +134,43 @@ QString residualCheck(const TStringGrid& gridA, const TStringGrid& gridB, std::s
         .arg(shortNumber(worst), shortNumber(scale > 0 ? worst / scale : 0));
 }
 
-platform::ProgressState progressState(const Progress& progress) {
-    // Share of the whole run that each phase takes, roughly, for a large system.
-    struct Step {
-        const char16_t* text;
-        int from, to;
-    };
-    static constexpr Step steps[] = {{u"Чтение таблиц…", 0, 20},
-                                     {u"Проверка строк…", 20, 25},
-                                     {u"Исключение…", 25, 95},
-                                     {u"Запись ответа…", 95, 100}};
-    const Progress::State now = progress.Snapshot();
-    const Step& step = steps[static_cast<int>(now.phase)];
-    return {QString::fromUtf16(step.text),
-            step.from + static_cast<int>((step.to - step.from) * now.fraction)};
-}
+// The run as the window reports it: reading the cells, the core's two phases, writing.
+class RunProgress {
+public:
+    Progress core;
+
+    // Several threads read at once: only a report further on than the last one counts.
+    void Reading(double fraction) noexcept {
+        const int next = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 20);
+        int seen = readPercent_.load(std::memory_order_relaxed);
+        while (seen < next &&
+               !readPercent_.compare_exchange_weak(seen, next, std::memory_order_relaxed)) {
+        }
+    }
+    void Solving() noexcept { stage_.store(kSolving, std::memory_order_relaxed); }
+    void Writing() noexcept { stage_.store(kWriting, std::memory_order_relaxed); }
+
+    platform::ProgressState State() const {
+        // Share of the whole run that each phase takes, roughly, for a large system.
+        switch (stage_.load(std::memory_order_relaxed)) {
+        case kReading:
+            return {QStringLiteral("Чтение таблиц…"), readPercent_.load(std::memory_order_relaxed)};
+        case kSolving: {
+            const Progress::State now = core.Snapshot();
+            if (now.phase == Phase::Checking)
+                return {QStringLiteral("Проверка строк…"), 20 + static_cast<int>(5 * now.fraction)};
+            return {QStringLiteral("Исключение…"), 25 + static_cast<int>(70 * now.fraction)};
+        }
+        default:
+            return {QStringLiteral("Запись ответа…"), 95};
+        }
+    }
+
+private:
+    enum { kReading, kSolving, kWriting };
+    std::atomic<int> stage_{kReading};
+    std::atomic<int> readPercent_{0};
+};
 
 } // namespace
 
@@ -163,7 +184,7 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
             QStringLiteral("Недостаточно памяти, чтобы решить систему порядка %1.").arg(order));
 
     BusyCursor busy(order >= kBusyOrder);
-    Progress progress;
+    RunProgress progress;
     std::unique_ptr<double[]> storage;
     Outcome outcome = Outcome::Solved;
     bool finite = false;
@@ -179,7 +200,7 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
 
         std::atomic<std::size_t> rowsRead{0};
         forRows(n, n + 1, [&](std::size_t first, std::size_t last) {
-            for (std::size_t r0 = first; r0 < last && !progress.Cancelled(); r0 += kTile) {
+            for (std::size_t r0 = first; r0 < last && !progress.core.Cancelled(); r0 += kTile) {
                 const std::size_t r1 = std::min(last, r0 + kTile);
                 readRows(gridA, n, r0, r1,
                          [a, n](std::size_t r, std::size_t c, double v) { a[r * n + c] = v; });
@@ -187,19 +208,20 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
                     b[r] = readB(gridB, r);
                 const std::size_t done =
                     rowsRead.fetch_add(r1 - r0, std::memory_order_relaxed) + (r1 - r0);
-                progress.Report(Phase::Reading, double(done) / double(n));
+                progress.Reading(double(done) / double(n));
             }
         });
-        if (progress.Cancelled()) return;
+        if (progress.core.Cancelled()) return;
 
-        const std::optional<Outcome> result = solve(n, a, b, x, 0, progress);
+        progress.Solving();
+        const std::optional<Outcome> result = solve(n, a, b, x, 0, progress.core);
         if (!result) return;
         outcome = *result;
         if (outcome != Outcome::Solved) return;
 
         finite = std::all_of(x, x + n, [](double v) { return std::isfinite(v); });
         if (!finite) return;
-        progress.Report(Phase::Writing, 0);
+        progress.Writing();
         texts.resize(n);
         for (std::size_t r = 0; r < n; ++r)
             texts[r] = FloatToStr(x[r]);
@@ -207,8 +229,8 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
     };
 
     if (order >= kProgressOrder) {
-        const auto poll = [&progress] { return progressState(progress); };
-        if (!platform::RunWithProgress(work, poll, [&progress] { progress.Cancel(); })) return;
+        const auto poll = [&progress] { return progress.State(); };
+        if (!platform::RunWithProgress(work, poll, [&progress] { progress.core.Cancel(); })) return;
     } else {
         work();
     }
@@ -240,8 +262,3 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
 }
 
 } // namespace solver
-
-void SolveSystem() {
-    const solver::SystemGrids grids = solver::WindowGrids();
-    solver::SolveGrids(Dimension, *grids.A, *grids.B, *grids.X);
-}

@@ -1,0 +1,8 @@
+#include "SolveSystem.h"
+
+#include "SolveGrids.h"
+#include "Unit1.h"
+
+void SolveSystem() {
+    solver::SolveGrids(Dimension, *Form1->StringGrid1, *Form1->StringGrid3, *Form1->StringGrid2);
+}
