@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "Texts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -113,7 +114,7 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
         dialog.setAutoReset(false);
         dialog.setMinimumDuration(std::numeric_limits<int>::max()); // shown by the timer below
         dialog.setRange(0, 100);
-        dialog.setCancelButtonText(QStringLiteral("Отмена"));
+        dialog.setCancelButtonText(texts::kCancel);
         dialog.hide();
         InputBlocker blocker(&dialog);
 
@@ -124,7 +125,7 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
             if (!cancelled) {
                 cancelled = true;
                 cancel();
-                dialog.setLabelText(QStringLiteral("Отмена…"));
+                dialog.setLabelText(texts::kCancelling);
             }
         });
         QObject::connect(&timer, &QTimer::timeout, [&] {

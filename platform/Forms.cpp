@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Graphics.h"
+#include "Texts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -110,7 +111,7 @@ void TApplication::HandleException() {
     } catch (const Exception& e) {
         ShowException(e);
     } catch (const std::bad_alloc&) {
-        ShowException(EOutOfMemory(QStringLiteral("Недостаточно памяти для выполнения операции.")));
+        ShowException(EOutOfMemory(texts::kOutOfMemory));
     } catch (const std::exception& e) {
         ShowException(Exception(QString::fromUtf8(e.what())));
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "CellBlock.h"
 #include "Forms.h"
 #include "SysUtils.h"
+#include "Texts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -92,7 +93,7 @@ QVariant CellModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
-        if (isNonNumber(index.column(), index.row())) return QString::fromUtf16(kNonNumberHint);
+        if (isNonNumber(index.column(), index.row())) return texts::kNonNumberHint;
         return {};
     default:
         return {};

@@ -81,9 +81,6 @@ private:
     EditHandler editHandler_;
 };
 
-// What a non-number counts as, for the tooltip of its cell.
-inline constexpr char16_t kNonNumberHint[] = u"Не число — считается равным 0";
-
 // The edits, pastes and clears of a form's grids, undone and redone in order. One history
 // serves all grids of a window, so a paste that filled two grids is one step.
 class EditHistory : public QObject {

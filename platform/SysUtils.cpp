@@ -1,6 +1,7 @@
 #include "SysUtils.h"
 
 #include "DecimalQuotient.h"
+#include "Texts.h"
 
 #include <QLocale>
 
@@ -166,7 +167,7 @@ int StrToInt(const QString& text) {
     if (negative) value = -value;
     if (!ok || value < std::numeric_limits<std::int32_t>::min() ||
         value > std::numeric_limits<std::int32_t>::max())
-        throw EConvertError(QStringLiteral("«%1» не является целым числом.").arg(text));
+        throw EConvertError(texts::kNotAnInteger.arg(text));
     return static_cast<int>(value);
 }
 
@@ -180,12 +181,21 @@ double StrToFloatDef(const QString& text, double def) {
     return StrToFloatDef(std::string_view(utf8.constData(), utf8.size()), def);
 }
 
+namespace {
+QString withDecimalMark(QString text) {
+    if (FormatSettings.DecimalSeparator != QChar('.'))
+        text.replace(QChar('.'), FormatSettings.DecimalSeparator);
+    return text;
+}
+} // namespace
+
 QString FloatToStr(double value) {
     if (value == 0) return QStringLiteral("0");
     char buf[64];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    QString text = QString::fromLatin1(buf, ec == std::errc() ? end - buf : 0);
-    if (FormatSettings.DecimalSeparator != QChar('.'))
-        text.replace(QChar('.'), FormatSettings.DecimalSeparator);
-    return text;
+    return withDecimalMark(QString::fromLatin1(buf, ec == std::errc() ? end - buf : 0));
+}
+
+QString FloatToStrF(double value, int precision) {
+    return withDecimalMark(QString::number(value, 'g', precision));
 }

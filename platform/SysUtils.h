@@ -61,3 +61,6 @@ double StrToFloatDef(std::string_view utf8, double def);
 
 // The shortest text that StrToFloatDef reads back to the same double.
 QString FloatToStr(double value);
+// At most `precision` significant digits, for figures that only need their size; the same
+// decimal mark as FloatToStr.
+QString FloatToStrF(double value, int precision);

@@ -2,6 +2,7 @@
 
 #include "SolveSystem.h"
 #include "SysUtils.h"
+#include "Texts.h"
 #include "ui_Unit1.h"
 
 int Dimension = 3;
@@ -32,10 +33,7 @@ void TForm1::Button1Click() {
     const int n = StrToInt(Edit1->Text());
     // Refused before anything changes, so a bad order leaves the window as it was.
     if (n < 1 || n > kMaxDimension)
-        throw EConvertError(
-            QStringLiteral("Порядок системы должен быть целым числом от 1 до %1, а не %2.")
-                .arg(kMaxDimension)
-                .arg(n));
+        throw EConvertError(texts::kOrderRange.arg(kMaxDimension).arg(n));
     Dimension = n;
     StringGrid1->SetRowCount(Dimension);
     StringGrid1->SetColCount(Dimension);

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Grids.h"
 #include "SysUtils.h"
+#include "Texts.h"
 #include "linear_system.h"
 
 #include <QGuiApplication>
@@ -66,11 +67,8 @@ std::unique_ptr<double[]> allocate(std::size_t count, std::size_t n) {
     try {
         return std::unique_ptr<double[]>(new double[count]);
     } catch (const std::bad_alloc&) {
-        throw EOutOfMemory(
-            QStringLiteral("Недостаточно памяти, чтобы решить систему порядка %1: "
-                           "нужно %2 МБ.")
-                .arg(n)
-                .arg(static_cast<double>(count) * sizeof(double) / (1 << 20), 0, 'f', 0));
+        throw EOutOfMemory(texts::kOutOfMemoryForOrderNeeding.arg(n).arg(
+            static_cast<double>(count) * sizeof(double) / (1 << 20), 0, 'f', 0));
     }
 }
 
@@ -94,13 +92,6 @@ void readRows(const TStringGrid& gridA, std::size_t n, std::size_t first, std::s
 
 double readB(const TStringGrid& gridB, std::size_t r) {
     return StrToFloatDef(gridB.CellUtf8(0, static_cast<int>(r)), 0);
-}
-
-QString shortNumber(double v) {
-    QString text = QString::number(v, 'g', 2);
-    if (FormatSettings.DecimalSeparator != QChar('.'))
-        text.replace(QChar('.'), FormatSettings.DecimalSeparator);
-    return text;
 }
 
 // The check of an answer: the largest |A·X − B| over the rows, and the same relative to
@@ -130,8 +121,8 @@ QString residualCheck(const TStringGrid& gridA, const TStringGrid& gridB, std::s
     };
     const double worst = maxAbs(residual.data(), n);
     const double scale = maxAbs(rowNorm.data(), n) * maxAbs(x, n) + maxAbs(rhs.data(), n);
-    return QStringLiteral("Проверка: наибольшая |A·X − B| = %1, относительно размеров A, X и B: %2")
-        .arg(shortNumber(worst), shortNumber(scale > 0 ? worst / scale : 0));
+    return texts::kResidualCheck.arg(FloatToStrF(worst, 2),
+                                     FloatToStrF(scale > 0 ? worst / scale : 0, 2));
 }
 
 // The run as the window reports it: reading the cells, the core's two phases, writing.
@@ -154,15 +145,15 @@ public:
         // Share of the whole run that each phase takes, roughly, for a large system.
         switch (stage_.load(std::memory_order_relaxed)) {
         case kReading:
-            return {QStringLiteral("Чтение таблиц…"), readPercent_.load(std::memory_order_relaxed)};
+            return {texts::kPhaseReading, readPercent_.load(std::memory_order_relaxed)};
         case kSolving: {
             const Progress::State now = core.Snapshot();
             if (now.phase == Phase::Checking)
-                return {QStringLiteral("Проверка строк…"), 20 + static_cast<int>(5 * now.fraction)};
-            return {QStringLiteral("Исключение…"), 25 + static_cast<int>(70 * now.fraction)};
+                return {texts::kPhaseChecking, 20 + static_cast<int>(5 * now.fraction)};
+            return {texts::kPhaseEliminating, 25 + static_cast<int>(70 * now.fraction)};
         }
         default:
-            return {QStringLiteral("Запись ответа…"), 95};
+            return {texts::kPhaseWriting, 95};
         }
     }
 
@@ -180,8 +171,7 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
     // n² + 2n doubles; n is below 2^31, so n² fits but the byte count may not.
     const std::size_t cells = n * n + 2 * n;
     if (cells > std::numeric_limits<std::size_t>::max() / sizeof(double))
-        throw EOutOfMemory(
-            QStringLiteral("Недостаточно памяти, чтобы решить систему порядка %1.").arg(order));
+        throw EOutOfMemory(texts::kOutOfMemoryForOrder.arg(order));
 
     BusyCursor busy(order >= kBusyOrder);
     RunProgress progress;
@@ -237,10 +227,10 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
 
     switch (outcome) {
     case Outcome::LinearDependence:
-        ShowMessage(QStringLiteral("Линейная зависимость, поэтому решать не хочу."));
+        ShowMessage(texts::kLinearDependence);
         return;
     case Outcome::ZeroPivot:
-        ShowMessage(QStringLiteral("Не умею делить на ноль, а на главной диагонали 0."));
+        ShowMessage(texts::kZeroPivot);
         return;
     case Outcome::Solved:
         break;
@@ -249,11 +239,8 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
     // The last pivot is never tested before the division; an infinite or undefined answer
     // is reported rather than written into the grid.
     if (!finite) {
-        if (storage[n * n - 1] == 0)
-            throw EZeroDivide(QStringLiteral(
-                "Деление на ноль: после исключения последний элемент главной диагонали равен 0."));
-        throw EOverflow(
-            QStringLiteral("Переполнение: решение не помещается в числа с плавающей точкой."));
+        if (storage[n * n - 1] == 0) throw EZeroDivide(texts::kLastPivotZero);
+        throw EOverflow(texts::kOverflow);
     }
 
     gridX.SetColumnTexts(0, texts);

@@ -3,6 +3,7 @@
 #include "Grids.h"
 #include "SolveGrids.h"
 #include "SysUtils.h"
+#include "Texts.h"
 #include "linear_system.h"
 #include "reference_solver.h"
 #include "test_support.h"
@@ -57,8 +58,6 @@ struct Boxes {
     ~Boxes() { platform::SetBoxHandler({}); }
 };
 
-const QString kDependence = QStringLiteral("Линейная зависимость, поэтому решать не хочу.");
-const QString kZeroPivot = QStringLiteral("Не умею делить на ноль, а на главной диагонали 0.");
 } // namespace
 
 // The order the next solve reads, as the window's order command would have set it.
@@ -110,13 +109,15 @@ private slots:
         QTest::addColumn<Column>("b");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("x");
-        QTest::newRow("empty window") << Rows{{"", "", ""}, {"", "", ""}, {"", "", ""}}
-                                      << Column{"", "", ""} << kDependence << QStringList{};
+        QTest::newRow("empty window")
+            << Rows{{"", "", ""}, {"", "", ""}, {"", "", ""}} << Column{"", "", ""}
+            << texts::kLinearDependence << QStringList{};
         QTest::newRow("differences truncate to 1")
             << Rows{{"1", "2", "3"}, {"2", "3", "4"}, {"5", "-7", "11"}} << Column{"1", "2", "3"}
-            << kDependence << QStringList{};
-        QTest::newRow("toward zero, not down") << Rows{{"1", "2"}, {"0.5", "2.25"}}
-                                               << Column{"1", "1"} << kDependence << QStringList{};
+            << texts::kLinearDependence << QStringList{};
+        QTest::newRow("toward zero, not down")
+            << Rows{{"1", "2"}, {"0.5", "2.25"}} << Column{"1", "1"} << texts::kLinearDependence
+            << QStringList{};
         QTest::newRow("swap rows") << Rows{{"0", "1"}, {"1", "0"}} << Column{"2", "3"} << QString()
                                    << QStringList{"3", "2"};
         QTest::newRow("comma marks and blanks")
@@ -124,11 +125,11 @@ private slots:
             << QStringList{"2", "0.25"};
         QTest::newRow("junk reads as zero") << Rows{{"2", "junk"}, {"1e", "4"}} << Column{"4", "x8"}
                                             << QString() << QStringList{"2", "0"};
-        QTest::newRow("zero column")
-            << Rows{{"0", "1"}, {"0", "2"}} << Column{"1", "1"} << kZeroPivot << QStringList{};
+        QTest::newRow("zero column") << Rows{{"0", "1"}, {"0", "2"}} << Column{"1", "1"}
+                                     << texts::kZeroPivot << QStringList{};
         QTest::newRow("zero pivot at step 1")
             << Rows{{"1", "1", "1"}, {"2", "2", "5"}, {"4", "4", "3"}} << Column{"1", "2", "3"}
-            << kZeroPivot << QStringList{};
+            << texts::kZeroPivot << QStringList{};
         QTest::newRow("order 1") << Rows{{"4"}} << Column{"-2"} << QString() << QStringList{"-0.5"};
     }
     void solvesOrRefuses() {
@@ -223,9 +224,7 @@ private slots:
         order = 2;
         Boxes boxes;
         solveForm();
-        QVERIFY(form->x.toolTip().startsWith(
-            QStringLiteral("Проверка: наибольшая |A·X − B| = 0, относительно")));
-        QVERIFY(form->x.toolTip().endsWith(": 0"));
+        QCOMPARE(form->x.toolTip(), texts::kResidualCheck.arg("0", "0"));
     }
 
     // A large system runs beside the event loop: the progress it reports only goes forward,
@@ -249,8 +248,8 @@ private slots:
         QVERIFY(boxes.texts.isEmpty());
         QVERIFY(!phases.isEmpty());
         QVERIFY(!backwards);
-        const QStringList known = {"Чтение таблиц…", "Проверка строк…", "Исключение…",
-                                   "Запись ответа…"};
+        const QStringList known = {texts::kPhaseReading, texts::kPhaseChecking,
+                                   texts::kPhaseEliminating, texts::kPhaseWriting};
         for (const QString& phase : phases)
             QVERIFY2(known.contains(phase), qPrintable(phase));
         for (int r = 0; r < n; ++r)
@@ -321,8 +320,9 @@ private slots:
             const bool solved = want.outcome == solver::Outcome::Solved;
             QCOMPARE(boxes.texts.size(), solved ? 0 : 1);
             if (!solved)
-                QCOMPARE(boxes.texts.front(),
-                         want.outcome == solver::Outcome::ZeroPivot ? kZeroPivot : kDependence);
+                QCOMPARE(boxes.texts.front(), want.outcome == solver::Outcome::ZeroPivot
+                                                  ? texts::kZeroPivot
+                                                  : texts::kLinearDependence);
             const bool finite = solved && std::all_of(want.x.begin(), want.x.end(),
                                                       [](double v) { return std::isfinite(v); });
             QCOMPARE(nonFinite, solved && !finite);

@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "Grids.h"
 #include "SysUtils.h"
+#include "Texts.h"
 #include "application_tests.h"
 
 #include <QAbstractItemModelTester>
@@ -560,7 +561,7 @@ private slots:
             const bool shows = on && marked;
             QCOMPARE(at.data(Qt::BackgroundRole).isValid(), shows);
             QCOMPARE(at.data(Qt::ToolTipRole).toString(),
-                     shows ? QString::fromUtf16(platform::kNonNumberHint) : QString());
+                     shows ? texts::kNonNumberHint : QString());
             QCOMPARE(at.data(Qt::AccessibleDescriptionRole).toString(),
                      at.data(Qt::ToolTipRole).toString());
             QCOMPARE(at.data().toString(), text);
@@ -600,9 +601,8 @@ private slots:
         QTest::newRow("platform exception")
             << std::function<void()>([] { throw EConvertError(QStringLiteral("Не число")); })
             << QStringLiteral("Не число");
-        QTest::newRow("out of memory") << std::function<void()>([] { throw std::bad_alloc(); })
-                                       << QStringLiteral("Недостаточно памяти для выполнения "
-                                                         "операции.");
+        QTest::newRow("out of memory")
+            << std::function<void()>([] { throw std::bad_alloc(); }) << texts::kOutOfMemory;
         QTest::newRow("standard exception, UTF-8")
             << std::function<void()>([] { throw std::runtime_error("сбой диска"); })
             << QStringLiteral("сбой диска");
@@ -629,7 +629,7 @@ private slots:
 
     void speaksRussianInQtsOwnBoxes() {
         QMessageBox box(QMessageBox::Critical, {}, {}, QMessageBox::Ok | QMessageBox::Cancel);
-        QCOMPARE(box.button(QMessageBox::Cancel)->text().remove('&'), QStringLiteral("Отмена"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text().remove('&'), texts::kCancel);
     }
 
     // The forms made here stay till the end of the process: Finalize would end Qt with them.

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "SysUtils.h"
+#include "Texts.h"
 #include "Unit1.h"
 #include "application_tests.h"
 #include "main_window.h"
@@ -93,9 +94,6 @@ void withLittleMemory(const Act& act) {
     setrlimit(RLIMIT_AS, &saved);
 }
 
-const QString kOrderRefused =
-    QStringLiteral("Порядок системы должен быть целым числом от 1 до %1, а не %2.");
-
 } // namespace
 
 Q_DECLARE_METATYPE(Act)
@@ -164,30 +162,23 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("order %1").arg(order))) << Act([order] {
                 setOrder(order);
                 solve();
-            }) << "0" << false << QStringList{kOrderRefused.arg(kMaxDimension).arg(order)}
+            }) << "0" << false << QStringList{texts::kOrderRange.arg(kMaxDimension).arg(order)}
                                                                              << asZero << 2;
 
-        QTest::newRow("no memory for the solve")
-            << Act([] {
-                   setOrder(QString::number(kMaxDimension));
-                   withLittleMemory(solve);
-               })
-            << "0" << false
-            << QStringList{QStringLiteral("Недостаточно памяти, чтобы решить систему порядка "
-                                          "5000: нужно 191 МБ.")}
-            << QStringList{"", ""} << kMaxDimension;
+        QTest::newRow("no memory for the solve") << Act([] {
+            setOrder(QString::number(kMaxDimension));
+            withLittleMemory(solve);
+        }) << "0" << false << QStringList{texts::kOutOfMemoryForOrderNeeding.arg(5000).arg(191)}
+                                                 << QStringList{"", ""} << kMaxDimension;
 
-        QTest::newRow("a button's handler throws")
-            << Act([] {
-                   QObject::connect(Form1->Button2, &TButton::OnClick, Form1,
-                                    [armed = std::make_shared<bool>(true)] {
-                                        if (std::exchange(*armed, false)) throw std::bad_alloc();
-                                    });
-                   solve();
-               })
-            << "0" << false
-            << QStringList{QStringLiteral("Недостаточно памяти для выполнения операции.")} << asZero
-            << 2;
+        QTest::newRow("a button's handler throws") << Act([] {
+            QObject::connect(Form1->Button2, &TButton::OnClick, Form1,
+                             [armed = std::make_shared<bool>(true)] {
+                                 if (std::exchange(*armed, false)) throw std::bad_alloc();
+                             });
+            solve();
+        }) << "0" << false << QStringList{texts::kOutOfMemory}
+                                                   << asZero << 2;
         QTest::newRow("a grid's key handler throws") << Act([] {
             QObject::connect(
                 Form1->StringGrid1, &TStringGrid::OnKeyDown, Form1,

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "SysUtils.h"
+#include "Texts.h"
 #include "Unit1.h"
 #include "application_tests.h"
 #include "main_window.h"
@@ -20,9 +21,6 @@
 #include <vector>
 
 namespace {
-
-const QString kDependence = QStringLiteral("Линейная зависимость, поэтому решать не хочу.");
-const QString kZeroPivot = QStringLiteral("Не умею делить на ноль, а на главной диагонали 0.");
 
 // Thousandths as a user types them: a decimal with a comma and three places.
 void appendText(std::string& out, int thousandths) {
@@ -114,9 +112,9 @@ private slots:
                                                       [](double v) { return std::isfinite(v); });
             if (!solved) {
                 ++refused;
-                QCOMPARE(boxes,
-                         QStringList{want.outcome == solver::Outcome::ZeroPivot ? kZeroPivot
-                                                                                : kDependence});
+                QCOMPARE(boxes, QStringList{want.outcome == solver::Outcome::ZeroPivot
+                                                ? texts::kZeroPivot
+                                                : texts::kLinearDependence});
             } else {
                 QCOMPARE(boxes.size(), finite ? 0 : 1);
             }

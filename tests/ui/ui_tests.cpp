@@ -2,6 +2,7 @@
 // names for screen readers, moving the window.
 #include "Dialogs.h"
 #include "Forms.h"
+#include "Texts.h"
 #include "Unit1.h"
 #include "application_tests.h"
 #include "main_window.h"
@@ -338,8 +339,7 @@ private slots:
         QCOMPARE(table->cellAt(2, 1 % grid->ColCount())->text(QAccessible::Name),
                  QStringLiteral("-2,5"));
         QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Description),
-                 grid == Form1->StringGrid2 ? QString()
-                                            : QString::fromUtf16(platform::kNonNumberHint));
+                 grid == Form1->StringGrid2 ? QString() : texts::kNonNumberHint);
     }
 
     // A block of n rows of n + 1 values, pasted into A's first cell, is the whole system; its
@@ -401,7 +401,7 @@ private slots:
         QVERIFY(boxes.errors.isEmpty() && boxes.messages.isEmpty());
         typeIntoCell(Form1->StringGrid3, 0, 1, "tri");
         QCOMPARE(at(Form1->StringGrid3, 0, 1).data(Qt::ToolTipRole).toString(),
-                 QString::fromUtf16(platform::kNonNumberHint));
+                 texts::kNonNumberHint);
         // X is never marked, whatever it holds.
         Form1->StringGrid2->SetCells(0, 0, "abc");
         QVERIFY(!at(Form1->StringGrid2, 0, 0).data(Qt::BackgroundRole).isValid());
