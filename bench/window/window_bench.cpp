@@ -7,10 +7,11 @@
 #include "SysUtils.h"
 #include "Unit1.h"
 #include "linear_system.h"
+#include "recorded_boxes.h"
+#include "window_driver.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 
 #include <malloc.h>
 
@@ -39,16 +40,6 @@ QString randomText(std::mt19937_64& rng) {
     return t;
 }
 
-void setOrder(int n) {
-    Form1->Edit1->SetText(QString::number(n));
-    Form1->Button1->click();
-}
-
-void press(QWidget* w, int key, Qt::KeyboardModifiers mods) {
-    QKeyEvent down(QEvent::KeyPress, key, mods);
-    QApplication::sendEvent(w, &down);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,12 +48,11 @@ int main(int argc, char** argv) {
     if (argc > 1) n = std::atoi(argv[1]);
     platform::SetArguments(1, argv);
     Application->Initialize();
-    QStringList boxes;
-    platform::SetBoxHandler([&](platform::BoxKind, const QString& t) { boxes << t; });
+    testsupport::RecordedBoxes boxes;
     platform::SetProgressHandler([](const platform::ProgressState&) { return true; });
     Application->CreateForm(&Form1);
     Form1->show();
-    setOrder(n);
+    testsupport::SetOrder(n);
 
     std::mt19937_64 rng(2024);
     QString secondOfFirstRow;
@@ -85,7 +75,7 @@ int main(int argc, char** argv) {
     a->setCurrentIndex(a->model()->index(0, 0));
     const std::size_t heapBefore = mallinfo2().uordblks;
     auto start = Clock::now();
-    press(a, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(a, Qt::Key_V, Qt::ControlModifier);
     const double paste = secondsSince(start);
     const std::size_t heapAfter = mallinfo2().uordblks;
     if (Form1->StringGrid3->Cells(0, n - 1).isEmpty() || a->Cells(1, 0) != secondOfFirstRow) {
@@ -116,8 +106,8 @@ int main(int argc, char** argv) {
     start = Clock::now();
     SolveSystem();
     const double total = secondsSince(start);
-    if (!boxes.isEmpty()) {
-        std::fprintf(stderr, "the solve refused: %s\n", qPrintable(boxes.join('\n')));
+    if (!boxes.Empty()) {
+        std::fprintf(stderr, "the solve refused: %s\n", qPrintable(boxes.Texts().join('\n')));
         return 1;
     }
 
@@ -140,7 +130,6 @@ int main(int argc, char** argv) {
                 total, core, total - core);
 
     platform::SetProgressHandler({});
-    platform::SetBoxHandler({});
     Application->Finalize();
     return 0;
 }

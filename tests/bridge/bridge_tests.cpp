@@ -5,6 +5,7 @@
 #include "SysUtils.h"
 #include "Texts.h"
 #include "linear_system.h"
+#include "recorded_boxes.h"
 #include "reference_solver.h"
 #include "test_support.h"
 
@@ -49,14 +50,6 @@ struct TestForm {
     }
 };
 TestForm* form = nullptr;
-
-struct Boxes {
-    QStringList texts;
-    Boxes() {
-        platform::SetBoxHandler([this](platform::BoxKind, const QString& t) { texts << t; });
-    }
-    ~Boxes() { platform::SetBoxHandler({}); }
-};
 
 } // namespace
 
@@ -144,10 +137,10 @@ private slots:
             form->x.SetCells(0, r, previous[r]);
         const QStringList aBefore = form->allA(), bBefore = form->column(form->b);
 
-        Boxes boxes;
+        testsupport::RecordedBoxes boxes;
         solveForm();
 
-        QCOMPARE(boxes.texts, message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(boxes.Texts(), message.isEmpty() ? QStringList{} : QStringList{message});
         QCOMPARE(form->column(form->x), message.isEmpty() ? x : previous);
         QCOMPARE(form->allA(), aBefore);
         QCOMPARE(form->column(form->b), bBefore);
@@ -157,15 +150,15 @@ private slots:
     void readsDimensionNotTheGridShape() {
         form->fill({{"2", "0", "9"}, {"0", "4", "9"}, {"9", "9", "9"}}, {"2", "8", "9"});
         order = 2;
-        Boxes boxes;
+        testsupport::RecordedBoxes boxes;
         solveForm();
-        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(boxes.Empty());
         QCOMPARE(form->column(form->x), (QStringList{"1", "2", ""}));
 
         order = 0;
         form->x.SetCells(0, 0, "kept");
         solveForm();
-        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(boxes.Empty());
         QCOMPARE(form->x.Cells(0, 0), QStringLiteral("kept"));
     }
 
@@ -185,7 +178,7 @@ private slots:
         form->fill(a, b);
         order = static_cast<int>(a.size());
         form->x.SetCells(0, 0, "old");
-        Boxes boxes;
+        testsupport::RecordedBoxes boxes;
         bool zero = false, overflow = false;
         try {
             solveForm();
@@ -196,7 +189,7 @@ private slots:
         }
         QCOMPARE(zero, zeroDivide);
         QCOMPARE(overflow, !zeroDivide);
-        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(boxes.Empty());
         QCOMPARE(form->x.Cells(0, 0), QStringLiteral("old"));
     }
 
@@ -206,9 +199,9 @@ private slots:
         FormatSettings.DecimalSeparator = ',';
         const std::vector<double> x = fillRandom(n, 7);
         order = n;
-        Boxes boxes;
+        testsupport::RecordedBoxes boxes;
         solveForm();
-        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(boxes.Empty());
         for (int r = 0; r < n; ++r)
             QCOMPARE(form->x.Cells(0, r), FloatToStr(x[r]));
         // A well-conditioned random system: the relative check is near the rounding unit.
@@ -222,7 +215,7 @@ private slots:
     void checkOfTheAnswer() {
         form->fill({{"2", "0"}, {"0", "4"}}, {"2", "8"});
         order = 2;
-        Boxes boxes;
+        testsupport::RecordedBoxes boxes;
         solveForm();
         QCOMPARE(form->x.toolTip(), texts::kResidualCheck.arg("0", "0"));
     }
@@ -242,10 +235,10 @@ private slots:
             return true;
         });
         order = n;
-        Boxes boxes;
+        testsupport::RecordedBoxes boxes;
         solveForm();
         platform::SetProgressHandler({});
-        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(boxes.Empty());
         QVERIFY(!phases.isEmpty());
         QVERIFY(!backwards);
         const QStringList known = {texts::kPhaseReading, texts::kPhaseChecking,
@@ -258,7 +251,7 @@ private slots:
         for (int r = 0; r < n; ++r)
             form->x.SetCells(0, r, "");
         solveForm(); // the real window path, offscreen
-        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(boxes.Empty());
         for (int r = 0; r < n; ++r)
             QCOMPARE(form->x.Cells(0, r), FloatToStr(x[r]));
     }
@@ -276,11 +269,11 @@ private slots:
             return false;
         });
         order = n;
-        Boxes boxes;
+        testsupport::RecordedBoxes boxes;
         solveForm();
         platform::SetProgressHandler({});
         QCOMPARE(polls, 1);
-        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(boxes.Empty());
         QCOMPARE(form->column(form->x), QStringList(n, "old"));
         QCOMPARE(form->allA(), aBefore);
         QCOMPARE(form->column(form->b), bBefore);
@@ -310,7 +303,7 @@ private slots:
             }
             const reference::Result want = reference::solve(n, a, b);
             order = n;
-            Boxes boxes;
+            testsupport::RecordedBoxes boxes;
             bool nonFinite = false;
             try {
                 solveForm();
@@ -318,11 +311,11 @@ private slots:
                 nonFinite = true;
             }
             const bool solved = want.outcome == solver::Outcome::Solved;
-            QCOMPARE(boxes.texts.size(), solved ? 0 : 1);
+            QCOMPARE(boxes.Texts().size(), solved ? 0 : 1);
             if (!solved)
-                QCOMPARE(boxes.texts.front(), want.outcome == solver::Outcome::ZeroPivot
-                                                  ? texts::kZeroPivot
-                                                  : texts::kLinearDependence);
+                QCOMPARE(boxes.Texts().front(), want.outcome == solver::Outcome::ZeroPivot
+                                                    ? texts::kZeroPivot
+                                                    : texts::kLinearDependence);
             const bool finite = solved && std::all_of(want.x.begin(), want.x.end(),
                                                       [](double v) { return std::isfinite(v); });
             QCOMPARE(nonFinite, solved && !finite);
@@ -342,7 +335,7 @@ private slots:
         form->fill({{"1"}}, {"1"});
         form->x.SetCells(0, 0, "old");
         order = 2147483647;
-        Boxes boxes;
+        testsupport::RecordedBoxes boxes;
         QVERIFY_THROWS_EXCEPTION(EOutOfMemory, solveForm());
         QCOMPARE(form->x.Cells(0, 0), QStringLiteral("old"));
         QCOMPARE(form->a.Cells(0, 0), QStringLiteral("1"));

@@ -7,6 +7,7 @@
 #include "SysUtils.h"
 #include "Texts.h"
 #include "application_tests.h"
+#include "recorded_boxes.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -36,16 +37,6 @@ void fill(TStringGrid& g) {
         for (int c = 0; c < g.ColCount(); ++c)
             g.SetCells(c, r, cellName(c, r));
 }
-
-struct Boxes {
-    QList<std::pair<platform::BoxKind, QString>> shown;
-    Boxes() {
-        platform::SetBoxHandler([this](platform::BoxKind kind, const QString& text) {
-            shown.append({kind, text});
-        });
-    }
-    ~Boxes() { platform::SetBoxHandler({}); }
-};
 
 using Range = std::pair<QPoint, QPoint>; // (col, row) of the top-left and bottom-right
 using Ranges = QList<Range>;
@@ -406,7 +397,7 @@ private slots:
 
     void undoesAndRedoesEditsPastesAndClears() {
         TwoGrids w;
-        Boxes boxes;
+        testsupport::RecordedBoxes boxes;
         const QStringList blank = {"||", "||", "||"}, blankB = {"", "", ""};
         // An edit as the cell's editor commits it.
         QVERIFY(w.a->Model().setData(w.a->Model().index(0, 0), QStringLiteral("5")));
@@ -572,7 +563,7 @@ private slots:
     // and the grid takes the next one.
     void aThrowingKeyHandlerStopsAtTheGrid() {
         TwoGrids w;
-        Boxes boxes;
+        testsupport::RecordedBoxes boxes;
         bool fail = true;
         QObject::connect(w.a, &TStringGrid::OnKeyDown, w.a,
                          [&fail](int key, Qt::KeyboardModifiers) {
@@ -611,7 +602,7 @@ private slots:
     void showsWhatAHandlerThrowsAndGoesOn() {
         QFETCH(std::function<void()>, handler);
         QFETCH(QString, message);
-        Boxes boxes;
+        testsupport::RecordedBoxes boxes;
         QObject target;
         QEventLoop loop;
         bool ranAfter = false;

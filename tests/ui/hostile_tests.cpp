@@ -6,8 +6,9 @@
 #include "Texts.h"
 #include "Unit1.h"
 #include "application_tests.h"
-#include "main_window.h"
+#include "recorded_boxes.h"
 #include "reference_solver.h"
+#include "window_driver.h"
 
 #include <QClipboard>
 #include <QtTest>
@@ -26,14 +27,6 @@ namespace {
 
 using Act = std::function<void()>;
 
-struct Boxes {
-    QStringList shown;
-    Boxes() {
-        platform::SetBoxHandler([this](platform::BoxKind, const QString& text) { shown << text; });
-    }
-    ~Boxes() { platform::SetBoxHandler({}); }
-};
-
 // The system every case starts from: A = [[0, 1], [1, 0]], B = [2, 3]; its answer is X = [3, 2].
 // Each case puts its text into A's first cell, so that the cell's value decides the answer.
 const QString kA[2][2] = {{"0", "1"}, {"1", "0"}};
@@ -43,23 +36,6 @@ QStringList answerFor(double first) {
     const reference::Result r = reference::solve(2, {first, 1, 1, 0}, {2, 3});
     if (r.outcome != solver::Outcome::Solved) return {};
     return {FloatToStr(r.x[0]), FloatToStr(r.x[1])};
-}
-
-void setOrder(const QString& text) {
-    Form1->Edit1->SetText(text);
-    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-}
-
-void solve() {
-    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-}
-
-void pasteIntoA(const QString& text) {
-    QGuiApplication::clipboard()->setText(text);
-    TStringGrid* a = Form1->StringGrid1;
-    a->setFocus();
-    a->setCurrentIndex(a->model()->index(0, 0));
-    QTest::keyClick(a, Qt::Key_V, Qt::ControlModifier);
 }
 
 // Rows of tab-separated values: the first two rows differ, the rest repeat, so that the part
@@ -104,7 +80,7 @@ class HostileInput : public QObject {
 private slots:
     void init() {
         testsupport::OpenMainWindow();
-        setOrder("2");
+        testsupport::SetOrder("2");
         for (int r = 0; r < 2; ++r) {
             for (int c = 0; c < 2; ++c)
                 Form1->StringGrid1->SetCells(c, r, kA[r][c]);
@@ -124,13 +100,13 @@ private slots:
         const auto typed = [](const QString& text) {
             return Act([text] {
                 Form1->StringGrid1->SetCells(0, 0, text);
-                solve();
+                testsupport::Solve();
             });
         };
         const auto pasted = [](const QString& text) {
             return Act([text] {
-                pasteIntoA(text);
-                solve();
+                testsupport::PasteInto(Form1->StringGrid1, text);
+                testsupport::Solve();
             });
         };
         const QStringList asZero = answerFor(0), none;
@@ -160,14 +136,14 @@ private slots:
 
         for (const char* order : {"2147483647", "-5"})
             QTest::newRow(qPrintable(QStringLiteral("order %1").arg(order))) << Act([order] {
-                setOrder(order);
-                solve();
+                testsupport::SetOrder(order);
+                testsupport::Solve();
             }) << "0" << false << QStringList{texts::kOrderRange.arg(kMaxDimension).arg(order)}
                                                                              << asZero << 2;
 
         QTest::newRow("no memory for the solve") << Act([] {
-            setOrder(QString::number(kMaxDimension));
-            withLittleMemory(solve);
+            testsupport::SetOrder(QString::number(kMaxDimension));
+            withLittleMemory(testsupport::Solve);
         }) << "0" << false << QStringList{texts::kOutOfMemoryForOrderNeeding.arg(5000).arg(191)}
                                                  << QStringList{"", ""} << kMaxDimension;
 
@@ -176,7 +152,7 @@ private slots:
                              [armed = std::make_shared<bool>(true)] {
                                  if (std::exchange(*armed, false)) throw std::bad_alloc();
                              });
-            solve();
+            testsupport::Solve();
         }) << "0" << false << QStringList{texts::kOutOfMemory}
                                                    << asZero << 2;
         QTest::newRow("a grid's key handler throws") << Act([] {
@@ -186,8 +162,8 @@ private slots:
                     if (key == Qt::Key_V && std::exchange(*armed, false))
                         throw EConvertError(QStringLiteral("сбой"));
                 });
-            pasteIntoA("5 5 5\n5 5 5");
-            solve();
+            testsupport::PasteInto(Form1->StringGrid1, "5 5 5\n5 5 5");
+            testsupport::Solve();
         }) << "0" << false << QStringList{QStringLiteral("сбой")}
                                                      << asZero << 2;
     }
@@ -202,9 +178,9 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) == "no memory for the solve")
             QSKIP("AddressSanitizer reserves more address space than any cap would leave.");
 #endif
-        Boxes shown;
+        testsupport::RecordedBoxes shown;
         act();
-        QCOMPARE(shown.shown, boxes);
+        QCOMPARE(shown.Texts(), boxes);
         QCOMPARE(Dimension, order);
         QCOMPARE(Form1->StringGrid1->RowCount(), order);
         TStringGrid* a = Form1->StringGrid1;
@@ -227,10 +203,10 @@ private slots:
             a->SetCells(c, 0, kA[0][c]);
         for (int c = 0; c < 2; ++c)
             a->SetCells(c, 1, kA[1][c]);
-        setOrder("2");
-        shown.shown.clear();
-        solve();
-        QCOMPARE(shown.shown, QStringList());
+        testsupport::SetOrder("2");
+        shown.Clear();
+        testsupport::Solve();
+        QCOMPARE(shown.Texts(), QStringList());
         QCOMPARE(Form1->StringGrid2->Cells(0, 0), QStringLiteral("3"));
     }
 };

@@ -7,9 +7,10 @@
 #include "Texts.h"
 #include "Unit1.h"
 #include "application_tests.h"
-#include "main_window.h"
+#include "recorded_boxes.h"
 #include "reference_solver.h"
 #include "test_support.h"
+#include "window_driver.h"
 
 #include <QClipboard>
 #include <QtTest>
@@ -66,8 +67,7 @@ private slots:
     void reshapesPastesAndSolvesLikeTheReference() {
         std::mt19937_64 rng(7);
         std::uniform_int_distribution<int> anyOrder(1, 500);
-        QStringList boxes;
-        platform::SetBoxHandler([&](platform::BoxKind, const QString& t) { boxes << t; });
+        testsupport::RecordedBoxes boxes;
         TStringGrid* a = Form1->StringGrid1;
         TStringGrid* b = Form1->StringGrid3;
         TStringGrid* x = Form1->StringGrid2;
@@ -78,8 +78,7 @@ private slots:
             if (run == kWarmUp) baseline = testsupport::ResidentKb();
             // The warm-up reaches the largest shape, so later runs only reuse storage.
             const int n = run == 0 ? 500 : anyOrder(rng);
-            Form1->Edit1->SetText(QString::number(n));
-            QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+            testsupport::SetOrder(n);
             QCOMPARE(Dimension, n);
 
             const auto un = static_cast<std::size_t>(n);
@@ -95,28 +94,25 @@ private slots:
                 }
                 block += '\n';
             }
-            QGuiApplication::clipboard()->setText(QString::fromStdString(block));
-            a->setFocus();
-            a->setCurrentIndex(a->model()->index(0, 0));
-            QTest::keyClick(a, Qt::Key_V, Qt::ControlModifier);
+            testsupport::PasteInto(a, QString::fromStdString(block));
 
             QStringList before;
             for (int r = 0; r < n; ++r)
                 before << x->Cells(0, r);
             const reference::Result want = reference::solve(un, av, bv);
-            boxes.clear();
-            QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+            boxes.Clear();
+            testsupport::Solve();
 
             const bool solved = want.outcome == solver::Outcome::Solved;
             const bool finite = solved && std::all_of(want.x.begin(), want.x.end(),
                                                       [](double v) { return std::isfinite(v); });
             if (!solved) {
                 ++refused;
-                QCOMPARE(boxes, QStringList{want.outcome == solver::Outcome::ZeroPivot
-                                                ? texts::kZeroPivot
-                                                : texts::kLinearDependence});
+                QCOMPARE(boxes.Texts(), QStringList{want.outcome == solver::Outcome::ZeroPivot
+                                                        ? texts::kZeroPivot
+                                                        : texts::kLinearDependence});
             } else {
-                QCOMPARE(boxes.size(), finite ? 0 : 1);
+                QCOMPARE(boxes.Texts().size(), finite ? 0 : 1);
             }
             for (int r = 0; r < n; ++r)
                 QCOMPARE(x->Cells(0, r),
@@ -125,7 +121,6 @@ private slots:
             QCOMPARE(StrToFloatDef(b->CellUtf8(0, n - 1), 0), bv[un - 1]);
             QCOMPARE(StrToFloatDef(a->CellUtf8(n - 1, n - 1), 0), av[un * un - 1]);
         }
-        platform::SetBoxHandler({});
         // Both outcomes were exercised, or the comparison proved less than it claims.
         QVERIFY2(refused > 10 && refused < kRuns / 2, qPrintable(QString::number(refused)));
 #ifndef ADDRESS_SANITIZED

@@ -4,23 +4,16 @@
 #include "Forms.h"
 #include "Program.h"
 #include "Unit1.h"
+#include "recorded_boxes.h"
+#include "window_driver.h"
 
 #include <QtTest>
 
 namespace {
 
-QStringList boxes;
+// The boxes of the whole run, which outlives every test object.
+testsupport::RecordedBoxes* boxes = nullptr;
 int failures = -1;
-
-void typeIntoCell(TStringGrid* g, int col, int row, const QString& text) {
-    const QModelIndex cell = g->model()->index(row, col);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
-    QTest::keyClicks(g, text.left(1));
-    QWidget* editor = g->window()->focusWidget();
-    QTest::keyClicks(editor, text.mid(1));
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
 
 } // namespace
 
@@ -43,12 +36,12 @@ private slots:
         const QString b[2] = {"2", "3"};
         for (int r = 0; r < 2; ++r) {
             for (int c = 0; c < 2; ++c)
-                typeIntoCell(Form1->StringGrid1, c, r, a[r][c]);
-            typeIntoCell(Form1->StringGrid3, 0, r, b[r]);
+                testsupport::TypeIntoCell(Form1->StringGrid1, c, r, a[r][c]);
+            testsupport::TypeIntoCell(Form1->StringGrid3, 0, r, b[r]);
         }
         QCOMPARE(Form1->Button2->Caption(), QStringLiteral("Cчитать"));
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+        QVERIFY2(boxes->Empty(), qPrintable(boxes->Texts().join('\n')));
         QCOMPARE(Form1->StringGrid2->Cells(0, 0), QStringLiteral("3"));
         QCOMPARE(Form1->StringGrid2->Cells(0, 1), QStringLiteral("2"));
 
@@ -75,7 +68,8 @@ Q_COREAPP_STARTUP_FUNCTION(queueSession)
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::SetBoxHandler([](platform::BoxKind, const QString& text) { boxes << text; });
+    testsupport::RecordedBoxes recorded;
+    boxes = &recorded;
     const int code = RunProgram(argc, argv);
     if (failures < 0) {
         qWarning("The session never ran: the program ended before its event loop.");

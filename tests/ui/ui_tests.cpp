@@ -5,7 +5,8 @@
 #include "Texts.h"
 #include "Unit1.h"
 #include "application_tests.h"
-#include "main_window.h"
+#include "recorded_boxes.h"
+#include "window_driver.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -16,30 +17,8 @@
 
 namespace {
 
-struct Boxes {
-    QStringList errors, messages;
-    Boxes() {
-        platform::SetBoxHandler([this](platform::BoxKind kind, const QString& text) {
-            (kind == platform::BoxKind::Error ? errors : messages) << text;
-        });
-    }
-    ~Boxes() { platform::SetBoxHandler({}); }
-};
-
 QModelIndex at(TStringGrid* g, int col, int row) {
     return g->model()->index(row, col);
-}
-
-// Clicks the cell and types into it as a user does: the first key opens the editor, the rest
-// go to the editor, Enter commits.
-void typeIntoCell(TStringGrid* g, int col, int row, const QString& text) {
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at(g, col, row)).center());
-    QTest::keyClicks(g, text.left(1));
-    QWidget* target = g->window()->focusWidget();
-    if (text.size() > 1) QTest::keyClicks(target, text.mid(1));
-    QTest::keyClick(target, Qt::Key_Return);
-    // The delegate commits the editor's text through a queued call.
-    QCoreApplication::processEvents();
 }
 
 struct Shape {
@@ -66,11 +45,6 @@ char* toString(const Shape& s) {
                                .arg(s.xRows)
                                .arg(s.bCols)
                                .arg(s.bRows));
-}
-
-void setOrder(TForm1* f, const QString& text) {
-    f->Edit1->SetText(text);
-    QTest::mouseClick(f->Button1, Qt::LeftButton);
 }
 
 } // namespace
@@ -220,28 +194,28 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, kept);
         auto* g = Form1->findChild<TStringGrid*>(grid);
-        typeIntoCell(g, col, row, typed);
+        testsupport::TypeIntoCell(g, col, row, typed);
         QCOMPARE(g->Cells(col, row), kept);
         // Typing over a cell replaces its text, as in a spreadsheet.
         if (!kept.isEmpty()) {
-            typeIntoCell(g, col, row, "7");
+            testsupport::TypeIntoCell(g, col, row, "7");
             QCOMPARE(g->Cells(col, row), QStringLiteral("7"));
         }
     }
 
     void keepsTextsAcrossAShrinkAndGrow() {
-        Boxes boxes;
+        testsupport::RecordedBoxes boxes;
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c)
                 Form1->StringGrid1->SetCells(c, r, QStringLiteral("a%1%2").arg(r).arg(c));
             Form1->StringGrid2->SetCells(0, r, QStringLiteral("x%1").arg(r));
             Form1->StringGrid3->SetCells(0, r, QStringLiteral("b%1").arg(r));
         }
-        setOrder(Form1, "1");
+        testsupport::SetOrder("1");
         QCOMPARE(shapeOf(Form1), (Shape{1, 1, 1, 1, 1, 1, 1}));
         QCOMPARE(Form1->StringGrid1->Cells(2, 2), QString());
-        setOrder(Form1, "3");
-        QVERIFY2(boxes.errors.isEmpty(), qPrintable(boxes.errors.join('\n')));
+        testsupport::SetOrder("3");
+        QVERIFY2(boxes.Errors().isEmpty(), qPrintable(boxes.Errors().join('\n')));
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c)
                 QCOMPARE(Form1->StringGrid1->Cells(c, r), QStringLiteral("a%1%2").arg(r).arg(c));
@@ -270,23 +244,23 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, accepted);
         QFETCH(int, order);
-        Boxes boxes;
-        setOrder(Form1, text);
+        testsupport::RecordedBoxes boxes;
+        testsupport::SetOrder(text);
         QCOMPARE(shapeOf(Form1), (Shape{order, order, order, 1, order, 1, order}));
-        QCOMPARE(boxes.errors.size(), accepted ? 0 : 1);
-        if (!accepted) QVERIFY(!boxes.errors[0].isEmpty());
+        QCOMPARE(boxes.Errors().size(), accepted ? 0 : 1);
+        if (!accepted) QVERIFY(!boxes.Errors()[0].isEmpty());
         if (text == QString::number(kMaxDimension + 1))
-            QVERIFY2(boxes.errors[0].contains(QString::number(kMaxDimension)),
-                     qPrintable(boxes.errors[0]));
+            QVERIFY2(boxes.Errors()[0].contains(QString::number(kMaxDimension)),
+                     qPrintable(boxes.Errors()[0]));
         // The button still works after a refusal.
-        setOrder(Form1, "2");
+        testsupport::SetOrder("2");
         QCOMPARE(shapeOf(Form1), (Shape{2, 2, 2, 1, 2, 1, 2}));
     }
 
     // After order 5 the solve reads all 25 coefficients and 5 right-hand sides: a diagonal
     // system with one coupling in the last row shows each cell mattered.
     void solvesTheSystemOfTheOrderSet() {
-        setOrder(Form1, "5");
+        testsupport::SetOrder("5");
         for (int r = 0; r < 5; ++r) {
             for (int c = 0; c < 5; ++c)
                 Form1->StringGrid1->SetCells(c, r, r == c ? QString::number(2 * (r + 1)) : "0");
@@ -294,9 +268,9 @@ private slots:
         }
         Form1->StringGrid1->SetCells(0, 4, "1"); // row 4: x0 + 10·x4 = 22
         Form1->StringGrid3->SetCells(0, 4, "22");
-        Boxes boxes;
+        testsupport::RecordedBoxes boxes;
         Form1->Button2->click();
-        QVERIFY(boxes.errors.isEmpty() && boxes.messages.isEmpty());
+        QVERIFY(boxes.Errors().isEmpty() && boxes.Messages().isEmpty());
         QStringList x;
         for (int r = 0; r < 5; ++r)
             x << Form1->StringGrid2->Cells(0, r);
@@ -345,8 +319,8 @@ private slots:
     // A block of n rows of n + 1 values, pasted into A's first cell, is the whole system; its
     // answer is the one the typed system gets, and one undo takes the paste back from both.
     void pasteOfTheWholeSystemFillsAAndB() {
-        Boxes boxes;
-        setOrder(Form1, "2");
+        testsupport::RecordedBoxes boxes;
+        testsupport::SetOrder("2");
         QGuiApplication::clipboard()->setText(QStringLiteral("0\t1\t2\n1\t0\t3\n"));
         TStringGrid* a = Form1->StringGrid1;
         QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, a->visualRect(at(a, 0, 0)).center());
@@ -356,8 +330,8 @@ private slots:
         QCOMPARE(Form1->StringGrid3->Cells(0, 0), QStringLiteral("2"));
         QCOMPARE(Form1->StringGrid3->Cells(0, 1), QStringLiteral("3"));
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-        QVERIFY2(boxes.errors.isEmpty() && boxes.messages.isEmpty(),
-                 qPrintable((boxes.errors + boxes.messages).join('\n')));
+        QVERIFY2(boxes.Errors().isEmpty() && boxes.Messages().isEmpty(),
+                 qPrintable((boxes.Errors() + boxes.Messages()).join('\n')));
         QCOMPARE(Form1->StringGrid2->Cells(0, 0), QStringLiteral("3"));
         QCOMPARE(Form1->StringGrid2->Cells(0, 1), QStringLiteral("2"));
 
@@ -379,17 +353,17 @@ private slots:
 
     // A non-number in A or B is marked and counts as 0: the same answer as a typed 0, no box.
     void marksNonNumbersButSolvesAsWithZero() {
-        Boxes boxes;
-        setOrder(Form1, "2");
+        testsupport::RecordedBoxes boxes;
+        testsupport::SetOrder("2");
         const QString b[2] = {"2", "3"};
         QStringList answers;
         for (const QString& first : {QStringLiteral("0"), QStringLiteral("zero")}) {
-            typeIntoCell(Form1->StringGrid1, 0, 0, first);
-            typeIntoCell(Form1->StringGrid1, 1, 0, "1");
-            typeIntoCell(Form1->StringGrid1, 0, 1, "1");
-            typeIntoCell(Form1->StringGrid1, 1, 1, "x");
+            testsupport::TypeIntoCell(Form1->StringGrid1, 0, 0, first);
+            testsupport::TypeIntoCell(Form1->StringGrid1, 1, 0, "1");
+            testsupport::TypeIntoCell(Form1->StringGrid1, 0, 1, "1");
+            testsupport::TypeIntoCell(Form1->StringGrid1, 1, 1, "x");
             for (int r = 0; r < 2; ++r)
-                typeIntoCell(Form1->StringGrid3, 0, r, b[r]);
+                testsupport::TypeIntoCell(Form1->StringGrid3, 0, r, b[r]);
             QTest::mouseClick(Form1->Button2, Qt::LeftButton);
             answers << Form1->StringGrid2->Cells(0, 0) + ' ' + Form1->StringGrid2->Cells(0, 1);
             const bool marked = first != "0";
@@ -398,8 +372,8 @@ private slots:
             QVERIFY(!at(Form1->StringGrid1, 1, 0).data(Qt::BackgroundRole).isValid());
         }
         QCOMPARE(answers, QStringList({"3 2", "3 2"}));
-        QVERIFY(boxes.errors.isEmpty() && boxes.messages.isEmpty());
-        typeIntoCell(Form1->StringGrid3, 0, 1, "tri");
+        QVERIFY(boxes.Errors().isEmpty() && boxes.Messages().isEmpty());
+        testsupport::TypeIntoCell(Form1->StringGrid3, 0, 1, "tri");
         QCOMPARE(at(Form1->StringGrid3, 0, 1).data(Qt::ToolTipRole).toString(),
                  texts::kNonNumberHint);
         // X is never marked, whatever it holds.

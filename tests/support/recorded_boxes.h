@@ -1,0 +1,44 @@
+#pragma once
+// Message and error boxes recorded instead of shown, for as long as the recorder lives.
+
+#include "Dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <utility>
+
+namespace testsupport {
+
+class RecordedBoxes {
+public:
+    RecordedBoxes() {
+        platform::SetBoxHandler([this](platform::BoxKind kind, const QString& text) {
+            shown.append({kind, text});
+        });
+    }
+    ~RecordedBoxes() { platform::SetBoxHandler({}); }
+    RecordedBoxes(const RecordedBoxes&) = delete;
+    RecordedBoxes& operator=(const RecordedBoxes&) = delete;
+
+    // Every box in the order shown.
+    QList<std::pair<platform::BoxKind, QString>> shown;
+
+    QStringList Texts() const { return of(nullptr); }
+    QStringList Errors() const { return of(&kError); }
+    QStringList Messages() const { return of(&kMessage); }
+    bool Empty() const { return shown.isEmpty(); }
+    void Clear() { shown.clear(); }
+
+private:
+    static constexpr platform::BoxKind kError = platform::BoxKind::Error;
+    static constexpr platform::BoxKind kMessage = platform::BoxKind::Message;
+    QStringList of(const platform::BoxKind* kind) const {
+        QStringList texts;
+        for (const auto& [k, text] : shown)
+            if (!kind || k == *kind) texts << text;
+        return texts;
+    }
+};
+
+} // namespace testsupport
