@@ -28,13 +28,10 @@ public:
     using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (...) {
-            Application->HandleException();
-        }
-        // The event reached its handler; nothing else is to make of it after the failure.
-        return true;
+        // After a failure the event did reach its handler; nothing else is to make of it.
+        bool delivered = true;
+        platform::Guarded([&] { delivered = QApplication::notify(receiver, event); });
+        return delivered;
     }
 };
 
@@ -170,11 +167,7 @@ void TForm::StartMove() {
 void TForm::mousePressEvent(QMouseEvent* event) {
     pressGlobal_ = event->globalPosition().toPoint();
     event->accept();
-    try {
-        emit MouseDown(event->button());
-    } catch (...) {
-        Application->HandleException();
-    }
+    platform::Guarded([&] { emit MouseDown(event->button()); });
 }
 
 void TForm::mouseMoveEvent(QMouseEvent* event) {

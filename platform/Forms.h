@@ -117,3 +117,20 @@ private:
 };
 
 extern TApplication* Application;
+
+namespace platform {
+
+// Runs f where Qt calls into the program (a slot, an event handler, a delegate): whatever f
+// throws goes to the standard error box instead of unwinding through Qt's frames, which would
+// skip their clean-up. False when f threw.
+template <class F> bool Guarded(F&& f) {
+    try {
+        f();
+        return true;
+    } catch (...) {
+        Application->HandleException();
+        return false;
+    }
+}
+
+} // namespace platform

@@ -6,13 +6,8 @@
 #include <QMouseEvent>
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
-    connect(this, &QPushButton::clicked, this, [this] {
-        try {
-            emit OnClick();
-        } catch (...) {
-            Application->HandleException();
-        }
-    });
+    connect(this, &QPushButton::clicked, this,
+            [this] { platform::Guarded([this] { emit OnClick(); }); });
 }
 
 void TLabel::SetFontName(const QString& name) {

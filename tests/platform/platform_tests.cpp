@@ -2,6 +2,7 @@
 // handling of escaped exceptions.
 #include "CellBlock.h"
 #include "Dialogs.h"
+#include "EditHistory.h"
 #include "Forms.h"
 #include "Grids.h"
 #include "SysUtils.h"
