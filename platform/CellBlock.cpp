@@ -1,5 +1,7 @@
 #include "CellBlock.h"
 
+#include "Parallel.h"
+
 #include <QStringView>
 
 #include <algorithm>
@@ -71,77 +73,241 @@ CellRows ParseCellBlock(const QString& text, std::size_t maxRows, std::size_t ma
 }
 
 std::string_view CellPatch::Text(int c, int r) const {
-    if (ends.empty()) return {};
+    if (blocks.empty()) return {};
+    const int at = row + r;
     const std::size_t i =
-        static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c);
-    const std::size_t from = i ? ends[i - 1] : 0;
-    return std::string_view(bytes).substr(from, ends[i] - from);
+        static_cast<std::size_t>(c) * static_cast<std::size_t>(BlocksPerColumn()) +
+        static_cast<std::size_t>(at / kBlockRows - FirstBlock());
+    return blocks[i].Text(at % kBlockRows);
 }
 
-void AppendUtf8(std::string& out, const QString& text) {
-    const QChar* p = text.constData();
-    const qsizetype n = text.size();
-    bool ascii = true;
-    for (qsizetype i = 0; i < n && ascii; ++i)
-        ascii = p[i].unicode() < 0x80;
-    if (ascii) {
-        const std::size_t at = out.size();
-        out.resize(at + static_cast<std::size_t>(n));
-        for (qsizetype i = 0; i < n; ++i)
-            out[at + static_cast<std::size_t>(i)] = static_cast<char>(p[i].unicode());
-        return;
-    }
-    const QByteArray utf8 = text.toUtf8();
-    out.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+bool CellPatch::Empty() const {
+    return std::none_of(blocks.begin(), blocks.end(),
+                        [](const TextBlockRef& b) { return static_cast<bool>(b); });
 }
+
+std::size_t CellPatch::Bytes() const {
+    std::size_t bytes = blocks.capacity() * sizeof(TextBlockRef);
+    for (const TextBlockRef& b : blocks)
+        bytes += b.Memory();
+    return bytes;
+}
+
+namespace {
+
+// From this size on a text is read in pieces on all cores; below it, threads cost more than
+// they save.
+constexpr qsizetype kParallelChars = qsizetype{1} << 18;
+
+qsizetype lineEnd(QStringView all, qsizetype from) {
+    while (from < all.size() && all[from] != '\n' && all[from] != '\r')
+        ++from;
+    return from;
+}
+
+// Where the line after the one that ends at `end` starts; the size of the text at its end.
+qsizetype nextLine(QStringView all, qsizetype end) {
+    if (end + 1 < all.size() && all[end] == '\r' && all[end + 1] == '\n') return end + 2;
+    return std::min(end + 1, all.size());
+}
+
+// The cells of one block row of the patch, kept as a block a column, filled row by row.
+class BlockRow {
+public:
+    // skip: the rows of the block above the patch.
+    explicit BlockRow(int skip) : skip_(skip) {}
+
+    void Add(const std::vector<QString>& cells) {
+        if (cells.size() > columns_.size()) {
+            const std::size_t had = columns_.size();
+            columns_.resize(cells.size());
+            for (std::size_t c = had; c < columns_.size(); ++c)
+                columns_[c].AppendEmpty(skip_ + rows_);
+        }
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            if (c < cells.size())
+                columns_[c].Append(cells[c]);
+            else
+                columns_[c].AppendEmpty(1);
+        }
+        ++rows_;
+    }
+    int Rows() const { return rows_; }
+    std::vector<TextBlockRef> Finish() {
+        std::vector<TextBlockRef> blocks(columns_.size());
+        for (std::size_t c = 0; c < columns_.size(); ++c)
+            blocks[c] = columns_[c].Build();
+        return blocks;
+    }
+
+private:
+    int skip_;
+    int rows_ = 0;
+    std::vector<TextBlockBuilder> columns_;
+};
+
+// A line with a cell and every separator that the whole text holds: a piece of the text read
+// after it splits into cells as it does within the whole.
+QString leadLine(const QString& text) {
+    QString line = QStringLiteral("x");
+    if (text.contains('\t')) line += '\t';
+    if (text.contains(';')) line += ';';
+    line += '\n';
+    return line;
+}
+
+// Reads rows [first, last) of the block, whose lines start at starts[i], after the lead line;
+// false when the parser gave another number of rows than lines, which a reading in pieces
+// cannot place.
+bool readPiece(QStringView all, const QString& lead, const std::vector<qsizetype>& starts,
+               std::size_t first, std::size_t last, std::size_t maxCols, BlockRow& out) {
+    QString piece;
+    piece.reserve(lead.size() + starts[last] - starts[first]);
+    piece += lead;
+    piece += all.mid(starts[first], starts[last] - starts[first]);
+    bool leadRead = false;
+    ForEachCellRow(piece, last - first + 1, maxCols, [&](std::vector<QString>& cells) {
+        if (leadRead)
+            out.Add(cells);
+        else
+            leadRead = true;
+    });
+    return static_cast<std::size_t>(out.Rows()) == last - first;
+}
+
+// The lines of the block in a text read in pieces: where each row's line starts, and where the
+// line after the last one does. The parser may leave out lines before the first row (blank
+// lines above a table): a probe asks it how many, so that every piece lands where a reading
+// of the whole puts it.
+std::vector<qsizetype> rowStarts(QStringView all, const QString& lead, std::size_t maxRows) {
+    std::vector<qsizetype> starts;
+    qsizetype at = 0;
+    const auto hasCell = [&lead](QStringView line) {
+        int rows = 0;
+        bool any = false;
+        QString probe = lead;
+        probe += line;
+        ForEachCellRow(probe, 2, 1, [&](std::vector<QString>& cells) {
+            if (rows++ == 1) any = !cells.empty();
+        });
+        return any;
+    };
+    qsizetype end = lineEnd(all, at);
+    while (at < all.size() && !hasCell(all.mid(at, end - at))) {
+        starts.push_back(at);
+        at = nextLine(all, end);
+        end = lineEnd(all, at);
+    }
+    if (at >= all.size()) return {};
+    if (!starts.empty()) {
+        const std::size_t before = starts.size();
+        QString probe = all.left(end).toString();
+        probe += '\n';
+        probe += lead;
+        std::size_t rows = 0;
+        ForEachCellRow(probe, SIZE_MAX, 1, [&rows](std::vector<QString>&) { ++rows; });
+        // The lines before the first with a cell, that line itself and the lead line.
+        const std::size_t dropped = std::min(before, before + 2 - std::min(rows, before + 2));
+        starts.erase(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(dropped));
+    }
+    // One start more than rows: the line after the last row, or the end of the text.
+    while (at < all.size() && starts.size() <= maxRows) {
+        starts.push_back(at);
+        at = nextLine(all, lineEnd(all, at));
+    }
+    if (starts.size() > maxRows)
+        starts.resize(maxRows + 1);
+    else
+        starts.push_back(at);
+    return starts;
+}
+
+} // namespace
 
 std::optional<PastePlan> PlanPaste(const QString& text, int col, int row, int fitCols, int fitRows,
-                                   std::optional<int> spillRows) {
+                                   std::optional<int> spillRows, CellWork* work) {
     if (fitCols <= 0 || fitRows <= 0) return std::nullopt;
     const auto fit = static_cast<std::size_t>(fitCols);
     // One column more than fits tells a block for the spill grid; two more, one that is cut.
-    // Kept as UTF-8 row by row: a block of millions of cells would cost several times more
-    // as texts.
-    struct Row {
-        std::string bytes;
-        std::vector<std::size_t> ends;
-    };
-    std::vector<Row> block;
-    std::size_t width = 0;
-    ForEachCellRow(text, static_cast<std::size_t>(fitRows), spillRows ? fit + 2 : fit,
-                   [&](std::vector<QString>& cells) {
-                       Row r;
-                       r.ends.reserve(cells.size());
-                       for (const QString& cell : cells) {
-                           AppendUtf8(r.bytes, cell);
-                           r.ends.push_back(r.bytes.size());
-                       }
-                       width = std::max(width, cells.size());
-                       block.push_back(std::move(r));
-                   });
-    if (width == 0) return std::nullopt;
-    const int rows = static_cast<int>(block.size());
+    const std::size_t maxCols = spillRows ? fit + 2 : fit;
+    const auto stopped = [work] { return work && work->cancelled.load(std::memory_order_relaxed); };
+    const int firstBlock = row / kBlockRows;
+    // Block rows of the patch, each a column of blocks, as the reading gives them.
+    std::vector<std::vector<TextBlockRef>> blockRows;
+    int rows = 0;
 
-    const auto patchOf = [&](int at, int cols, int count, std::size_t fromCol) {
-        CellPatch p{at, row, cols, count, {}, {}};
-        p.ends.reserve(static_cast<std::size_t>(cols) * static_cast<std::size_t>(count));
-        for (int r = 0; r < count; ++r) {
-            const Row& source = block[static_cast<std::size_t>(r)];
-            for (int c = 0; c < cols; ++c) {
-                const std::size_t bc = fromCol + static_cast<std::size_t>(c);
-                if (bc < source.ends.size()) {
-                    const std::size_t from = bc == 0 ? 0 : source.ends[bc - 1];
-                    p.bytes.append(source.bytes, from, source.ends[bc] - from);
-                }
-                p.ends.push_back(p.bytes.size());
+    const auto readWhole = [&] {
+        blockRows.clear();
+        rows = 0;
+        std::optional<BlockRow> current;
+        ForEachCellRow(text, static_cast<std::size_t>(fitRows), maxCols,
+                       [&](std::vector<QString>& cells) {
+                           const int at = row + rows;
+                           if (!current || at % kBlockRows == 0) {
+                               if (current) blockRows.push_back(current->Finish());
+                               current.emplace(at % kBlockRows);
+                           }
+                           current->Add(cells);
+                           ++rows;
+                       });
+        if (current) blockRows.push_back(current->Finish());
+    };
+
+    bool whole = text.size() < kParallelChars;
+    if (!whole) {
+        const QString lead = leadLine(text);
+        const std::vector<qsizetype> starts =
+            rowStarts(text, lead, static_cast<std::size_t>(fitRows));
+        if (starts.empty()) return std::nullopt;
+        rows = static_cast<int>(starts.size() - 1);
+        const int pieces = (row + rows - 1) / kBlockRows - firstBlock + 1;
+        blockRows.assign(static_cast<std::size_t>(pieces), {});
+        std::atomic<bool> misread{false};
+        std::atomic<int> done{0};
+        ForEachPiece(static_cast<std::size_t>(pieces), [&](std::size_t k) {
+            if (stopped() || misread.load(std::memory_order_relaxed)) return;
+            const int top = (firstBlock + static_cast<int>(k)) * kBlockRows;
+            const int from = std::max(row, top), to = std::min(row + rows, top + kBlockRows);
+            BlockRow piece(from - top);
+            if (!readPiece(text, lead, starts, static_cast<std::size_t>(from - row),
+                           static_cast<std::size_t>(to - row), maxCols, piece)) {
+                misread.store(true, std::memory_order_relaxed);
+                return;
             }
+            blockRows[k] = piece.Finish();
+            if (work)
+                work->percent.store(90 * (done.fetch_add(1, std::memory_order_relaxed) + 1) /
+                                        pieces,
+                                    std::memory_order_relaxed);
+        });
+        // Never expected: the parser split lines in a way that pieces cannot follow.
+        whole = misread.load();
+    }
+    if (stopped()) return std::nullopt;
+    if (whole) readWhole();
+    if (stopped()) return std::nullopt;
+
+    std::size_t width = 0;
+    for (const auto& blocks : blockRows)
+        width = std::max(width, blocks.size());
+    if (width == 0) return std::nullopt;
+
+    const auto patchOf = [&](int at, std::size_t fromCol, std::size_t cols, int count) {
+        CellPatch p{at, row, static_cast<int>(cols), count, {}};
+        const auto perColumn = static_cast<std::size_t>(p.BlocksPerColumn());
+        p.blocks.resize(cols * perColumn);
+        for (std::size_t k = 0; k < perColumn; ++k) {
+            auto& source = blockRows[k];
+            for (std::size_t c = 0; c < cols && fromCol + c < source.size(); ++c)
+                p.blocks[c * perColumn + k] = std::move(source[fromCol + c]);
         }
-        if (p.bytes.empty()) p.ends.clear();
+        if (p.Empty()) p.blocks.clear();
         return p;
     };
-    PastePlan plan{patchOf(col, static_cast<int>(std::min(width, fit)), rows, 0), std::nullopt};
+    PastePlan plan{patchOf(col, 0, std::min(width, fit), rows), std::nullopt};
     if (spillRows && width == fit + 1 && *spillRows > 0)
-        plan.spill = patchOf(0, 1, std::min(rows, *spillRows), fit);
+        plan.spill = patchOf(0, fit, 1, std::min(rows, *spillRows));
+    if (work) work->percent.store(90, std::memory_order_relaxed);
     return plan;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Blocks of cell texts as the clipboard carries them between grids, spreadsheets and editors.
 
+#include "TextBlock.h"
+
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,20 +31,29 @@ CellRows ParseCellBlock(const QString& text, std::size_t maxRows = SIZE_MAX,
 void ForEachCellRow(const QString& text, std::size_t maxRows, std::size_t maxCols,
                     const std::function<void(std::vector<QString>& cells)>& onRow);
 
-// The texts of a rectangle of cells, packed into one buffer, row by row as a pasted block comes.
-// A patch of only empty cells keeps no ends at all, so clearing a large block costs next to
-// nothing.
-struct CellPatch {
-    int col = 0, row = 0, cols = 0, rows = 0;
-    std::string bytes;
-    std::vector<std::size_t> ends; // end of each cell's text in bytes; empty: all cells empty
-
-    std::string_view Text(int c, int r) const;
-    std::size_t Bytes() const { return bytes.size() + ends.size() * sizeof(std::size_t); }
+// Long work on cells as its caller follows it: how far it got, and a request to stop.
+struct CellWork {
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> percent{0};
 };
 
-// Appends text as UTF-8, without a temporary for the common case of ASCII.
-void AppendUtf8(std::string& out, const QString& text);
+// The texts of a rectangle of cells, column by column in blocks that line up with a grid's own
+// (block k holds rows k * kBlockRows onwards), so that a grid takes the blocks a paste made
+// without copying them. Rows of a block outside the rectangle are no part of the patch.
+struct CellPatch {
+    int col = 0, row = 0, cols = 0, rows = 0;
+    // Column c's blocks are blocks[c * BlocksPerColumn() + k - FirstBlock()], null where every
+    // cell is empty. No blocks at all: every cell of the patch is empty.
+    std::vector<TextBlockRef> blocks;
+
+    int FirstBlock() const { return row / kBlockRows; }
+    int BlocksPerColumn() const {
+        return rows > 0 ? (row + rows - 1) / kBlockRows - FirstBlock() + 1 : 0;
+    }
+    std::string_view Text(int c, int r) const;
+    bool Empty() const;
+    std::size_t Bytes() const;
+};
 
 // What a paste writes: the patch for the grid pasted into and, when the block brings exactly
 // one column more than fits, the patch for the grid that takes that column (its column 0).
@@ -54,9 +66,10 @@ struct PastePlan {
 // rows from there to its edges; what does not fit is cut. spillRows: the rows from row on of
 // the grid that takes a column beyond the right edge, or nullopt when there is none. The block
 // is a rectangle: rows shorter than the widest empty the cells they lack. Nothing when the
-// text holds no cell.
+// text holds no cell, or when work asks to stop. A large text is split into its lines and read
+// on all cores, into the same plan as one reading gives.
 std::optional<PastePlan> PlanPaste(const QString& text, int col, int row, int fitCols, int fitRows,
-                                   std::optional<int> spillRows);
+                                   std::optional<int> spillRows, CellWork* work = nullptr);
 
 // Rows of tab-separated texts, each row ended by a line break.
 QString FormatCellBlock(const CellRows& rows);

@@ -1,19 +1,19 @@
 #include "CellModel.h"
 
+#include "Parallel.h"
 #include "SysUtils.h"
 #include "Texts.h"
 
 #include <QColor>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 namespace platform {
 
 namespace {
-const std::string kEmpty;
-
 constexpr std::size_t kShownBytes = 4096;
 
 // Light amber, the usual hue of a warning, dark text stays readable on it.
@@ -86,101 +86,261 @@ Qt::ItemFlags CellModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-std::string_view CellModel::Utf8(int col, int row) const {
-    if (!inShape(col, row) || static_cast<std::size_t>(col) >= columns_.size()) return kEmpty;
-    const auto& column = columns_[static_cast<std::size_t>(col)];
-    return static_cast<std::size_t>(row) < column.size() ? column[static_cast<std::size_t>(row)]
-                                                         : kEmpty;
+const TextBlockRef& CellModel::blockAt(int col, int block) const {
+    static const TextBlockRef none;
+    if (col < 0 || block < 0 || static_cast<std::size_t>(col) >= columns_.size()) return none;
+    const auto& blocks = columns_[static_cast<std::size_t>(col)];
+    return static_cast<std::size_t>(block) < blocks.size() ? blocks[static_cast<std::size_t>(block)]
+                                                           : none;
 }
 
-bool CellModel::store(int col, int row, std::string&& utf8) {
-    const auto c = static_cast<std::size_t>(col), r = static_cast<std::size_t>(row);
-    if (c >= columns_.size()) {
-        if (utf8.empty()) return false;
-        columns_.resize(c + 1);
-    }
-    auto& column = columns_[c];
-    if (r >= column.size()) {
-        if (utf8.empty()) return false;
-        column.resize(r + 1);
-    }
-    if (column[r] == utf8) return false;
-    column[r] = std::move(utf8);
-    return true;
+std::string_view CellModel::Utf8(int col, int row) const {
+    if (!inShape(col, row)) return {};
+    return blockAt(col, row / kBlockRows).Text(row % kBlockRows);
 }
 
 void CellModel::SetText(int col, int row, const QString& text) {
     if (!inShape(col, row)) return;
-    if (store(col, row, text.toStdString())) {
-        const QModelIndex at = index(row, col);
-        emit dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
-    }
-}
-
-CellPatch CellModel::Capture(int col, int row, int cols, int rows) const {
-    CellPatch patch{col, row, std::max(0, cols), std::max(0, rows), {}, {}};
-    const auto stored = [this](int c, int r) -> std::string_view {
-        if (c < 0 || r < 0 || static_cast<std::size_t>(c) >= columns_.size()) return {};
-        const auto& column = columns_[static_cast<std::size_t>(c)];
-        return static_cast<std::size_t>(r) < column.size() ? column[static_cast<std::size_t>(r)]
-                                                           : std::string_view();
-    };
-    bool any = false;
-    for (int r = 0; r < patch.rows && !any; ++r)
-        for (int c = 0; c < patch.cols && !any; ++c)
-            any = !stored(col + c, row + r).empty();
-    if (!any) return patch;
-    patch.ends.reserve(static_cast<std::size_t>(patch.cols) * static_cast<std::size_t>(patch.rows));
-    for (int r = 0; r < patch.rows; ++r)
-        for (int c = 0; c < patch.cols; ++c) {
-            patch.bytes += stored(col + c, row + r);
-            patch.ends.push_back(patch.bytes.size());
-        }
-    return patch;
-}
-
-void CellModel::Apply(const CellPatch& patch) {
-    int first = std::numeric_limits<int>::max(), last = -1, left = first, right = -1;
-    // Row by row: the columns written side by side stay in the cache.
-    for (int r = 0; r < patch.rows; ++r) {
-        const int row = patch.row + r;
-        if (row < 0) continue;
-        for (int c = 0; c < patch.cols; ++c) {
-            const int col = patch.col + c;
-            if (col < 0) continue;
-            const std::string_view text = patch.Text(c, r);
-            if (store(col, row, std::string(text)) && inShape(col, row)) {
-                first = std::min(first, row);
-                last = std::max(last, row);
-                left = std::min(left, col);
-                right = std::max(right, col);
-            }
-        }
-    }
-    if (last >= 0)
-        emit dataChanged(index(first, left), index(last, right), {Qt::DisplayRole, Qt::EditRole});
-}
-
-int CellModel::StoredRows(int firstCol, int lastCol) const {
-    std::size_t rows = 0;
-    for (int c = std::max(0, firstCol);
-         c <= lastCol && static_cast<std::size_t>(c) < columns_.size(); ++c)
-        rows = std::max(rows, columns_[static_cast<std::size_t>(c)].size());
-    return static_cast<int>(rows);
+    const CellChange change = PrepareText(col, row, text);
+    if (change.Empty()) return;
+    std::vector<TextBlockRef> blocks = Restore(change, true);
+    MakeRoom(change);
+    Install(change, blocks);
 }
 
 void CellModel::SetColumn(int col, const std::vector<QString>& texts) {
     if (col < 0 || col >= cols_) return;
     const int count = static_cast<int>(std::min<std::size_t>(texts.size(), rows_));
+    CellChange change;
+    change.model = this;
+    change.col = col;
+    change.cols = 1;
     int first = count, last = -1;
-    for (int r = 0; r < count; ++r) {
-        if (store(col, r, texts[static_cast<std::size_t>(r)].toStdString())) {
-            first = std::min(first, r);
-            last = r;
+    for (int b = 0; b * kBlockRows < count; ++b) {
+        const TextBlockRef& current = blockAt(col, b);
+        TextBlockBuilder builder;
+        for (int r = 0; r < kBlockRows; ++r) {
+            const int at = b * kBlockRows + r;
+            if (at < count)
+                builder.Append(texts[static_cast<std::size_t>(at)]);
+            else
+                builder.Append(current.Text(r));
         }
+        TextBlockRef next = builder.Build();
+        for (int r = 0; r < kBlockRows && b * kBlockRows + r < count; ++r) {
+            if (next.Text(r) != current.Text(r)) {
+                first = std::min(first, b * kBlockRows + r);
+                last = b * kBlockRows + r;
+            }
+        }
+        if (TextBlock::SameTexts(current.get(), next.get())) continue;
+        change.beforeBytes += current.Memory();
+        change.afterBytes += next.Memory();
+        change.entries.push_back({col, b, current, std::move(next)});
     }
-    if (last >= 0)
-        emit dataChanged(index(first, col), index(last, col), {Qt::DisplayRole, Qt::EditRole});
+    if (change.Empty()) return;
+    // The rows that changed, for the views.
+    change.row = first;
+    change.rows = last - first + 1;
+    std::vector<TextBlockRef> blocks = Restore(change, true);
+    MakeRoom(change);
+    Install(change, blocks);
+}
+
+CellChange CellModel::PrepareText(int col, int row, const QString& text) {
+    CellChange change;
+    change.model = this;
+    change.col = col;
+    change.row = row;
+    change.cols = change.rows = 1;
+    if (col < 0 || row < 0) return change;
+    const int b = row / kBlockRows, r = row % kBlockRows;
+    const TextBlockRef& current = blockAt(col, b);
+    const QByteArray utf8 = text.toUtf8();
+    const std::string_view typed(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    if (current.Text(r) == typed) return change;
+    TextBlockBuilder builder;
+    builder.AppendFrom(current.get(), 0, r);
+    builder.Append(typed);
+    builder.AppendFrom(current.get(), r + 1, kBlockRows);
+    TextBlockRef next = builder.Build();
+    change.beforeBytes = current.Memory();
+    change.afterBytes = next.Memory();
+    change.entries.push_back({col, b, current, std::move(next)});
+    return change;
+}
+
+CellChange CellModel::PreparePatch(const CellPatch& patch, CellWork* work) {
+    return prepare(patch.col, patch.row, patch.cols, patch.rows, &patch, work);
+}
+
+CellChange CellModel::PrepareClear(int col, int row, int cols, int rows) {
+    return prepare(col, row, cols, rows, nullptr, nullptr);
+}
+
+CellChange CellModel::prepare(int col, int row, int cols, int rows, const CellPatch* patch,
+                              CellWork* work) {
+    CellChange change;
+    change.model = this;
+    change.col = col;
+    change.row = row;
+    change.cols = std::max(0, cols);
+    change.rows = std::max(0, rows);
+    if (col < 0 || row < 0 || cols <= 0 || rows <= 0) return change;
+    const int first = row / kBlockRows, last = (row + rows - 1) / kBlockRows;
+    const auto perColumn = static_cast<std::size_t>(last - first + 1);
+    // The entry for column c, block b of the rectangle; col < 0 when the block stays as it is.
+    const auto entryOf = [&](int c, int b, CellChange::Entry& e) {
+        e.col = -1;
+        const TextBlockRef& current = blockAt(c, b);
+        if (!patch && !current) return;
+        const int top = b * kBlockRows;
+        TextBlockRef put;
+        if (patch && !patch->blocks.empty())
+            put = patch->blocks[static_cast<std::size_t>(c - col) * perColumn +
+                                static_cast<std::size_t>(b - first)];
+        TextBlockRef merged = MergeBlocks(current, put, std::max(row, top) - top,
+                                          std::min(row + rows, top + kBlockRows) - top);
+        if (TextBlock::SameTexts(current.get(), merged.get())) return;
+        e = {c, b, current, std::move(merged)};
+    };
+
+    std::vector<CellChange::Entry>& entries = change.entries;
+    if (!patch) {
+        // Cells past the last block ever stored are empty already: a whole large grid clears
+        // at the cost of the part that holds texts.
+        const std::size_t end = std::min(columns_.size(), static_cast<std::size_t>(col) +
+                                                              static_cast<std::size_t>(cols));
+        CellChange::Entry e;
+        for (auto c = static_cast<std::size_t>(col); c < end; ++c) {
+            const int stored = std::min(last + 1, static_cast<int>(columns_[c].size()));
+            for (int b = first; b < stored; ++b) {
+                entryOf(static_cast<int>(c), b, e);
+                if (e.col >= 0) entries.push_back(std::move(e));
+            }
+        }
+    } else {
+        // Every block of the rectangle, column by column on all cores, then those that change.
+        entries.resize(static_cast<std::size_t>(cols) * perColumn);
+        constexpr std::size_t kColumnsAPiece = 16;
+        const std::size_t pieces =
+            (static_cast<std::size_t>(cols) + kColumnsAPiece - 1) / kColumnsAPiece;
+        std::atomic<std::size_t> done{0};
+        ForEachPiece(
+            pieces,
+            [&](std::size_t piece) {
+                if (work && work->cancelled.load(std::memory_order_relaxed)) return;
+                const std::size_t to =
+                    std::min(static_cast<std::size_t>(cols), (piece + 1) * kColumnsAPiece);
+                for (std::size_t c = piece * kColumnsAPiece; c < to; ++c)
+                    for (std::size_t k = 0; k < perColumn; ++k)
+                        entryOf(col + static_cast<int>(c), first + static_cast<int>(k),
+                                entries[c * perColumn + k]);
+                if (work)
+                    work->percent.store(
+                        90 + static_cast<int>(
+                                 9 * (done.fetch_add(1, std::memory_order_relaxed) + 1) / pieces),
+                        std::memory_order_relaxed);
+            },
+            entries.size() < (std::size_t{1} << 14) ? 1 : 0);
+        std::erase_if(entries, [](const CellChange::Entry& e) { return e.col < 0; });
+        if (entries.capacity() > 2 * entries.size()) entries.shrink_to_fit();
+    }
+    for (const CellChange::Entry& e : entries) {
+        change.beforeBytes += e.before.Memory();
+        change.afterBytes += e.after.Memory();
+    }
+    return change;
+}
+
+std::vector<TextBlockRef> CellModel::Restore(const CellChange& change, bool after,
+                                             CellWork* work) const {
+    std::vector<TextBlockRef> blocks(change.entries.size());
+    constexpr std::size_t kEntriesAPiece = 1024;
+    const std::size_t pieces = (blocks.size() + kEntriesAPiece - 1) / kEntriesAPiece;
+    std::atomic<std::size_t> done{0};
+    ForEachPiece(
+        pieces,
+        [&](std::size_t piece) {
+            if (work && work->cancelled.load(std::memory_order_relaxed)) return;
+            const std::size_t to = std::min(blocks.size(), (piece + 1) * kEntriesAPiece);
+            for (std::size_t i = piece * kEntriesAPiece; i < to; ++i) {
+                const CellChange::Entry& e = change.entries[i];
+                const TextBlockRef& want = after ? e.after : e.before;
+                const TextBlockRef& other = after ? e.before : e.after;
+                const TextBlockRef& current = blockAt(e.col, e.block);
+                if (current == other || current == want) {
+                    blocks[i] = want;
+                } else {
+                    // The cells changed since, by a write the history does not know: only the
+                    // change's own rows go back.
+                    const int top = e.block * kBlockRows;
+                    blocks[i] =
+                        MergeBlocks(current, want, std::max(change.row, top) - top,
+                                    std::min(change.row + change.rows, top + kBlockRows) - top);
+                }
+            }
+            if (work)
+                work->percent.store(
+                    static_cast<int>(99 * (done.fetch_add(1, std::memory_order_relaxed) + 1) /
+                                     pieces),
+                    std::memory_order_relaxed);
+        },
+        blocks.size() < (std::size_t{1} << 14) ? 1 : 0);
+    return blocks;
+}
+
+void CellModel::MakeRoom(const CellChange& change) {
+    if (change.entries.empty()) return;
+    const auto cols = static_cast<std::size_t>(change.entries.back().col) + 1;
+    if (columns_.size() < cols) columns_.resize(cols);
+    // Entries go by column, then block: the last of a column is its lowest block.
+    for (std::size_t i = 0; i < change.entries.size(); ++i) {
+        const CellChange::Entry& e = change.entries[i];
+        if (i + 1 < change.entries.size() && change.entries[i + 1].col == e.col) continue;
+        auto& blocks = columns_[static_cast<std::size_t>(e.col)];
+        if (blocks.size() <= static_cast<std::size_t>(e.block))
+            blocks.resize(static_cast<std::size_t>(e.block) + 1);
+    }
+}
+
+void CellModel::Install(const CellChange& change, std::vector<TextBlockRef>& blocks) noexcept {
+    if (change.entries.empty()) return;
+    int left = std::numeric_limits<int>::max(), right = -1;
+    for (std::size_t i = 0; i < change.entries.size(); ++i) {
+        const CellChange::Entry& e = change.entries[i];
+        columns_[static_cast<std::size_t>(e.col)][static_cast<std::size_t>(e.block)] =
+            std::move(blocks[i]);
+        left = std::min(left, e.col);
+        right = std::max(right, e.col);
+    }
+    notify(left, change.row, right, change.row + change.rows - 1);
+}
+
+void CellModel::notify(int left, int top, int right, int bottom) noexcept {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, cols_ - 1);
+    bottom = std::min(bottom, rows_ - 1);
+    if (left > right || top > bottom) return;
+    // The cells are in by now. A view that fails to take note of them (its own bookkeeping
+    // out of memory) shows them at its next repaint: that failure is no reason to report the
+    // change as not made.
+    try {
+        static const QList<int> roles{Qt::DisplayRole, Qt::EditRole};
+        emit dataChanged(index(top, left), index(bottom, right), roles);
+    } catch (...) {
+    }
+}
+
+std::size_t CellModel::Memory() const {
+    std::size_t bytes = columns_.capacity() * sizeof(columns_[0]);
+    for (const auto& blocks : columns_) {
+        bytes += blocks.capacity() * sizeof(TextBlockRef);
+        for (const TextBlockRef& b : blocks)
+            bytes += b.Memory();
+    }
+    return bytes;
 }
 
 void CellModel::SetRows(int rows) {

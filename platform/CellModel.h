@@ -4,7 +4,9 @@
 #include "CellBlock.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,9 +14,35 @@
 
 namespace platform {
 
-// Cell texts by column, then row, kept as UTF-8. A column stores only up to the last row ever
-// written, so an empty grid of any shape costs next to nothing. Shrinking the shape only hides
-// cells: their texts come back when the shape grows again.
+class CellModel;
+
+// A change of one grid's cells made ready before any cell changes: the blocks it replaces and
+// the blocks it puts in, for the blocks whose texts differ. Both sides are shared with the grid
+// where they can be: a paste hands its blocks over, and a step keeps the grid's old ones.
+struct CellChange {
+    struct Entry {
+        int col = 0, block = 0;
+        TextBlockRef before, after;
+    };
+    QPointer<CellModel> model;
+    // The rectangle written (hidden cells included); only its cells change.
+    int col = 0, row = 0, cols = 0, rows = 0;
+    std::vector<Entry> entries; // by column, then block
+    std::size_t beforeBytes = 0, afterBytes = 0;
+
+    bool Empty() const { return entries.empty(); }
+    // The memory that each side holds, beside the entries themselves.
+    std::size_t Held(bool after) const {
+        return (after ? afterBytes : beforeBytes) + entries.capacity() * sizeof(Entry);
+    }
+};
+
+// Cell texts by column, in blocks of kBlockRows rows (see TextBlock), kept as UTF-8. Only
+// blocks that hold a text take memory, so an empty grid of any shape costs next to nothing.
+// Shrinking the shape only hides cells: their texts come back when the shape grows again.
+//
+// Every change is made ready first, which may fail, and then put in, which cannot; so a
+// failure leaves the cells as they were.
 class CellModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -27,16 +55,10 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // The text, valid until a cell of the same block changes. Several threads may read at once
+    // while nothing writes.
     std::string_view Utf8(int col, int row) const;
     void SetText(int col, int row, const QString& text);
-    // The stored texts of a rectangle, hidden ones included.
-    CellPatch Capture(int col, int row, int cols, int rows) const;
-    // Writes every cell of the patch, hidden ones included, with one dataChanged over the
-    // visible cells that changed.
-    void Apply(const CellPatch& patch);
-    // The columns, and the rows of the given columns, up to the last text ever stored.
-    int StoredCols() const { return static_cast<int>(columns_.size()); }
-    int StoredRows(int firstCol, int lastCol) const;
     // Edits from the view go here instead of straight into the cell, so they can be undone.
     using EditHandler = std::function<void(int col, int row, const QString& text)>;
     void SetEditHandler(EditHandler handler) { editHandler_ = std::move(handler); }
@@ -49,16 +71,36 @@ public:
     bool Editable() const { return editable_; }
     void SetEditable(bool on) { editable_ = on; }
 
+    // Changes made ready: they only read the cells, so they may run on another thread while
+    // nothing writes. Each writes every cell of its rectangle, hidden ones included.
+    CellChange PrepareText(int col, int row, const QString& text);
+    CellChange PreparePatch(const CellPatch& patch, CellWork* work = nullptr);
+    CellChange PrepareClear(int col, int row, int cols, int rows);
+    // What putting one side of the change back gives each entry's block: that side's block
+    // when the cells are as the other side left them, else the cells with the change's
+    // rectangle taken from that side.
+    std::vector<TextBlockRef> Restore(const CellChange& change, bool after,
+                                      CellWork* work = nullptr) const;
+    // Makes room for the change's blocks; changes no text, but may fail.
+    void MakeRoom(const CellChange& change);
+    // Puts the blocks of Restore in, after MakeRoom, and tells the views.
+    void Install(const CellChange& change, std::vector<TextBlockRef>& blocks) noexcept;
+
+    // What the cells take from the heap: blocks and their tables.
+    std::size_t Memory() const;
+
 private:
     bool inShape(int col, int row) const {
         return col >= 0 && row >= 0 && col < cols_ && row < rows_;
     }
-    // Stores the text; false when the cell already held it.
-    bool store(int col, int row, std::string&& utf8);
+    const TextBlockRef& blockAt(int col, int block) const;
+    CellChange prepare(int col, int row, int cols, int rows, const CellPatch* patch,
+                       CellWork* work);
+    void notify(int left, int top, int right, int bottom) noexcept;
 
     bool isNonNumber(int col, int row) const;
 
-    std::vector<std::vector<std::string>> columns_;
+    std::vector<std::vector<TextBlockRef>> columns_;
     int rows_ = 0;
     int cols_ = 0;
     bool editable_ = true;

@@ -1,5 +1,7 @@
 #include "EditHistory.h"
 
+#include "Dialogs.h"
+
 #include <QWidget>
 
 namespace platform {
@@ -10,40 +12,85 @@ EditHistory& EditHistory::Of(QWidget* w) {
     return *new EditHistory(window);
 }
 
-std::size_t EditHistory::bytesOf(const Step& step) {
+std::size_t EditHistory::held(const Step& step, bool done) {
     std::size_t bytes = 0;
-    for (const Change& c : step)
-        bytes += c.before.Bytes() + c.after.Bytes();
+    for (const CellChange& c : step)
+        bytes += c.Held(!done);
     return bytes;
 }
 
 void EditHistory::Do(Step step) {
+    std::erase_if(step, [](const CellChange& c) { return c.Empty() || !c.model; });
+    if (step.empty()) return;
+    // Everything that can fail, first.
+    std::vector<std::vector<TextBlockRef>> blocks;
+    blocks.reserve(step.size());
+    for (const CellChange& c : step)
+        blocks.push_back(c.model->Restore(c, true));
+    for (const CellChange& c : step)
+        c.model->MakeRoom(c);
+    steps_.reserve(done_ + 1);
+
+    // Nothing fails from here on.
     while (steps_.size() > done_) {
-        bytes_ -= bytesOf(steps_.back());
+        bytes_ -= held(steps_.back(), false);
         steps_.pop_back();
     }
-    for (const Change& c : step)
-        if (c.model) c.model->Apply(c.after);
-    bytes_ += bytesOf(step);
+    for (std::size_t i = 0; i < step.size(); ++i)
+        step[i].model->Install(step[i], blocks[i]);
+    bytes_ += held(step, true);
     steps_.push_back(std::move(step));
     done_ = steps_.size();
+    ++generation_;
     trim();
 }
 
-const EditHistory::Step* EditHistory::Undo() {
-    if (done_ == 0) return nullptr;
-    const Step& step = steps_[--done_];
-    for (auto it = step.rbegin(); it != step.rend(); ++it)
-        if (it->model) it->model->Apply(it->before);
+std::optional<EditHistory::Pending> EditHistory::prepare(bool redo, CellWork* work) const {
+    const Step* step = redo ? NextRedo() : NextUndo();
+    if (!step) return std::nullopt;
+    Pending pending{generation_, redo, {}};
+    pending.blocks.reserve(step->size());
+    for (const CellChange& c : *step)
+        pending.blocks.push_back(c.model ? c.model->Restore(c, redo, work)
+                                         : std::vector<TextBlockRef>());
+    if (work && work->cancelled.load()) return std::nullopt;
+    return pending;
+}
+
+std::optional<EditHistory::Pending> EditHistory::PrepareUndo(CellWork* work) const {
+    return prepare(false, work);
+}
+
+std::optional<EditHistory::Pending> EditHistory::PrepareRedo(CellWork* work) const {
+    return prepare(true, work);
+}
+
+const EditHistory::Step* EditHistory::Commit(Pending pending) {
+    if (pending.generation != generation_) return nullptr;
+    if (pending.redo ? done_ == steps_.size() : done_ == 0) return nullptr;
+    Step& step = steps_[pending.redo ? done_ : done_ - 1];
+    for (const CellChange& c : step)
+        if (c.model) c.model->MakeRoom(c);
+
+    // Nothing fails from here on. A step's changes are of different grids: their order does
+    // not matter.
+    for (std::size_t i = 0; i < step.size(); ++i)
+        if (step[i].model) step[i].model->Install(step[i], pending.blocks[i]);
+    bytes_ -= held(step, !pending.redo);
+    bytes_ += held(step, pending.redo);
+    done_ = pending.redo ? done_ + 1 : done_ - 1;
+    ++generation_;
     return &step;
 }
 
+const EditHistory::Step* EditHistory::Undo() {
+    std::optional<Pending> pending = PrepareUndo();
+    return pending ? Commit(std::move(*pending)) : nullptr;
+}
+
 const EditHistory::Step* EditHistory::Redo() {
-    if (done_ == steps_.size()) return nullptr;
-    const Step& step = steps_[done_++];
-    for (const Change& c : step)
-        if (c.model) c.model->Apply(c.after);
-    return &step;
+    std::optional<Pending> pending = PrepareRedo();
+    return pending ? Commit(std::move(*pending)) : nullptr;
 }
 
 void EditHistory::SetBudget(std::size_t bytes) {
@@ -51,13 +98,29 @@ void EditHistory::SetBudget(std::size_t bytes) {
     trim();
 }
 
-void EditHistory::trim() {
+void EditHistory::trim() noexcept {
     // The oldest steps go first; the redo steps after done_ stay, the newest one always.
     while (bytes_ > budget_ && steps_.size() > 1 && done_ > 0) {
-        bytes_ -= bytesOf(steps_.front());
-        steps_.pop_front();
+        bytes_ -= held(steps_.front(), true);
+        steps_.erase(steps_.begin());
         --done_;
+        ++generation_;
     }
+}
+
+bool RunCellWork(bool large, const QString& phase, const std::function<void(CellWork&)>& work) {
+    CellWork state;
+    if (!large) {
+        work(state);
+        return true;
+    }
+    const bool finished = RunWithProgress(
+        [&] { work(state); },
+        [&] {
+            return ProgressState{phase, state.percent.load(std::memory_order_relaxed)};
+        },
+        [&] { state.cancelled.store(true, std::memory_order_relaxed); });
+    return finished && !state.cancelled.load();
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "CellBlock.h"
 #include "EditHistory.h"
 #include "Forms.h"
+#include "Texts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent), model_(new platform::CellModel(this)) {
@@ -100,15 +102,8 @@ void TStringGrid::SetMarkNonNumbers(bool on) {
 void TStringGrid::recordEdit(int col, int row, const QString& text) {
     // Called from the delegate, deep in Qt's frames: nothing may leave here by exception.
     platform::Guarded([&] {
-        platform::CellPatch after{col, row, 1, 1, {}, {}};
-        if (!text.isEmpty()) {
-            platform::AppendUtf8(after.bytes, text);
-            after.ends.push_back(after.bytes.size());
-        }
-        platform::CellPatch before = model_->Capture(col, row, 1, 1);
-        if (before.Text(0, 0) == after.Text(0, 0)) return;
         platform::EditHistory::Step step;
-        step.push_back({model_, std::move(before), std::move(after)});
+        step.push_back(model_->PrepareText(col, row, text));
         platform::EditHistory::Of(this).Do(std::move(step));
     });
 }
@@ -166,6 +161,34 @@ void TStringGrid::CopySelection() {
     QGuiApplication::clipboard()->setText(text);
 }
 
+namespace {
+
+// From this many characters a paste, and from this many blocks an undo or redo, runs beside
+// the event loop with the progress window: below, it is over before the window could show.
+constexpr qsizetype kLongPaste = qsizetype{1} << 18;
+constexpr std::size_t kLongStep = std::size_t{1} << 14;
+
+// What undoing or redoing the next step puts back; nothing when there is no step or the user
+// cancelled.
+std::optional<platform::EditHistory::Pending> prepareStep(platform::EditHistory& history,
+                                                          bool redo) {
+    const platform::EditHistory::Step* step = redo ? history.NextRedo() : history.NextUndo();
+    if (!step) return std::nullopt;
+    std::size_t blocks = 0;
+    for (const auto& change : *step)
+        blocks += change.entries.size();
+    std::optional<platform::EditHistory::Pending> pending;
+    const bool finished = platform::RunCellWork(
+        blocks >= kLongStep, redo ? texts::kPhaseRedoing : texts::kPhaseUndoing,
+        [&](platform::CellWork& work) {
+            pending = redo ? history.PrepareRedo(&work) : history.PrepareUndo(&work);
+        });
+    if (!finished) return std::nullopt;
+    return pending;
+}
+
+} // namespace
+
 void TStringGrid::PasteClipboard() {
     if (!Editable() || ColCount() <= 0 || RowCount() <= 0) return;
     const QString text = QGuiApplication::clipboard()->text();
@@ -173,56 +196,60 @@ void TStringGrid::PasteClipboard() {
     const QModelIndex at = currentIndex();
     const int col0 = at.isValid() ? at.column() : 0, row0 = at.isValid() ? at.row() : 0;
     TStringGrid* spill = col0 == 0 ? spillTarget() : nullptr;
-    std::optional<platform::PastePlan> plan =
-        platform::PlanPaste(text, col0, row0, ColCount() - col0, RowCount() - row0,
-                            spill ? std::optional<int>(spill->RowCount() - row0) : std::nullopt);
-    if (!plan) return;
-    // The shape alone: the texts move into the step.
-    const platform::CellPatch pasted{
-        plan->target.col, plan->target.row, plan->target.cols, plan->target.rows, {}, {}};
+    platform::EditHistory& history = platform::EditHistory::Of(this);
+    // The block is read and made into the grids' blocks beside the event loop; only putting
+    // them in, which cannot fail, waits for the window.
+    std::optional<platform::PastePlan> plan;
     platform::EditHistory::Step step;
-    step.push_back({model_, model_->Capture(pasted.col, pasted.row, pasted.cols, pasted.rows),
-                    std::move(plan->target)});
-    if (plan->spill) {
-        platform::CellPatch& theirs = *plan->spill;
-        platform::CellPatch before =
-            spill->Model().Capture(theirs.col, theirs.row, theirs.cols, theirs.rows);
-        step.push_back({&spill->Model(), std::move(before), std::move(theirs)});
-    }
-    platform::EditHistory::Of(this).Do(std::move(step));
-    select(pasted);
+    const bool finished = platform::RunCellWork(
+        text.size() >= kLongPaste, texts::kPhasePasting, [&](platform::CellWork& work) {
+            plan = platform::PlanPaste(
+                text, col0, row0, ColCount() - col0, RowCount() - row0,
+                spill ? std::optional<int>(spill->RowCount() - row0) : std::nullopt, &work);
+            if (!plan) return;
+            step.push_back(model_->PreparePatch(plan->target, &work));
+            if (plan->spill) step.push_back(spill->Model().PreparePatch(*plan->spill, &work));
+        });
+    if (!finished || !plan) return;
+    // The selection first: it may fail too, and must not after the cells changed.
+    select(platform::CellPatch{
+        plan->target.col, plan->target.row, plan->target.cols, plan->target.rows, {}});
+    plan.reset();
+    history.Do(std::move(step));
 }
 
 void TStringGrid::DeleteSelected() {
     if (!Editable()) return;
     QPoint tl, br;
     if (!selectedRect(tl, br)) return;
-    // Cells past the last text ever stored are empty already: a whole large grid clears at
-    // the cost of the part that holds texts.
-    const int right = std::min(br.x(), model_->StoredCols() - 1);
-    const int bottom = std::min(br.y(), model_->StoredRows(tl.x(), right) - 1);
-    if (right < tl.x() || bottom < tl.y()) return;
-    const int cols = right - tl.x() + 1, rows = bottom - tl.y() + 1;
-    platform::CellPatch before = model_->Capture(tl.x(), tl.y(), cols, rows);
-    if (before.ends.empty()) return;
     platform::EditHistory::Step step;
-    step.push_back(
-        {model_, std::move(before), platform::CellPatch{tl.x(), tl.y(), cols, rows, {}, {}}});
+    step.push_back(model_->PrepareClear(tl.x(), tl.y(), br.x() - tl.x() + 1, br.y() - tl.y() + 1));
     platform::EditHistory::Of(this).Do(std::move(step));
 }
 
 void TStringGrid::Undo() {
     if (!Editable()) return;
-    if (const auto* step = platform::EditHistory::Of(this).Undo())
-        for (const auto& change : *step)
-            if (change.model == model_) select(change.before);
+    platform::EditHistory& history = platform::EditHistory::Of(this);
+    const platform::EditHistory::Step* step = history.NextUndo();
+    std::optional<platform::EditHistory::Pending> pending = prepareStep(history, false);
+    if (!pending) return;
+    // The cells the step restores become the selection, before they change.
+    for (const auto& change : *step)
+        if (change.model == model_)
+            select(platform::CellPatch{change.col, change.row, change.cols, change.rows, {}});
+    history.Commit(std::move(*pending));
 }
 
 void TStringGrid::Redo() {
     if (!Editable()) return;
-    if (const auto* step = platform::EditHistory::Of(this).Redo())
-        for (const auto& change : *step)
-            if (change.model == model_) select(change.after);
+    platform::EditHistory& history = platform::EditHistory::Of(this);
+    const platform::EditHistory::Step* step = history.NextRedo();
+    std::optional<platform::EditHistory::Pending> pending = prepareStep(history, true);
+    if (!pending) return;
+    for (const auto& change : *step)
+        if (change.model == model_)
+            select(platform::CellPatch{change.col, change.row, change.cols, change.rows, {}});
+    history.Commit(std::move(*pending));
 }
 
 bool TStringGrid::command(QKeyEvent* event) {

@@ -44,5 +44,9 @@ inline const QString kPhaseReading = QStringLiteral("Чтение таблиц�
 inline const QString kPhaseChecking = QStringLiteral("Проверка строк…");
 inline const QString kPhaseEliminating = QStringLiteral("Исключение…");
 inline const QString kPhaseWriting = QStringLiteral("Запись ответа…");
+// The same window for long edits of the grids.
+inline const QString kPhasePasting = QStringLiteral("Вставка блока…");
+inline const QString kPhaseUndoing = QStringLiteral("Отмена изменения…");
+inline const QString kPhaseRedoing = QStringLiteral("Повтор изменения…");
 
 } // namespace texts

@@ -16,7 +16,7 @@ namespace {
 std::string show(const CellPatch& p) {
     std::ostringstream out;
     out << '(' << p.col << ',' << p.row << ' ' << p.cols << 'x' << p.rows << ')';
-    if (p.ends.empty()) {
+    if (p.Empty()) {
         out << " empty";
         return out.str();
     }
