@@ -93,8 +93,12 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
             failure = std::current_exception();
         }
         done.store(true, std::memory_order_release);
-        // Wakes the loop at once rather than at its next poll.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // Wakes the loop at once rather than at its next poll. The call allocates; when that
+        // fails the poll ends the loop anyway, and nothing may leave the thread.
+        try {
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        } catch (...) {
+        }
     });
 
     if (progressHandler()) {

@@ -1,0 +1,338 @@
+// Every change of the grids is all or nothing: an allocation that fails anywhere in a typed
+// edit, a paste that spills into the next grid, a clear, an undo or a redo leaves every grid
+// and the history exactly as they were. This program replaces the global operator new with one
+// that can be told to fail at its k-th call, and tries k = 1, 2, … until the change goes
+// through. Failures go to allocations that the program's own code asks for (see fromOwnCode).
+#include "EditHistory.h"
+#include "Grids.h"
+#include "Texts.h"
+#include "application_tests.h"
+#include "recorded_boxes.h"
+
+#include <QClipboard>
+#include <QtTest>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string_view>
+
+#include <link.h>
+
+namespace {
+
+// The code whose allocations may fail: this program's own and the C++ library's. Qt's item
+// views are not written to survive a failing allocation of their own bookkeeping, so theirs
+// are left alone: the program cannot make Qt's internals all or nothing.
+struct CodeRange {
+    std::uintptr_t from = 0, to = 0;
+};
+std::array<CodeRange, 16> ownCode;
+std::size_t ownRanges = 0;
+
+int noteOwnCode(dl_phdr_info* info, std::size_t, void*) {
+    const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+    if (!name.empty() && name.find("libstdc++") == std::string_view::npos) return 0;
+    for (int i = 0; i < info->dlpi_phnum && ownRanges < ownCode.size(); ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
+        const std::uintptr_t from = info->dlpi_addr + segment.p_vaddr;
+        ownCode[ownRanges++] = {from, from + segment.p_memsz};
+    }
+    return 0;
+}
+
+bool fromOwnCode(const void* caller) {
+    const auto at = reinterpret_cast<std::uintptr_t>(caller);
+    for (std::size_t i = 0; i < ownRanges; ++i)
+        if (at >= ownCode[i].from && at < ownCode[i].to) return true;
+    return false;
+}
+
+// Calls of operator new from that code since arming; the call numbered failAt throws.
+// 0: disarmed.
+std::atomic<long> calls{0};
+std::atomic<long> failAt{0};
+
+void* allocate(std::size_t size, std::size_t alignment, const void* caller) {
+    const long at = failAt.load(std::memory_order_relaxed);
+    if (at > 0 && fromOwnCode(caller) && calls.fetch_add(1, std::memory_order_relaxed) + 1 == at)
+        throw std::bad_alloc();
+    if (size == 0) size = 1;
+    void* p = alignment
+                  ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
+                  : std::malloc(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void* allocateOrNull(std::size_t size, std::size_t alignment, const void* caller) noexcept {
+    try {
+        return allocate(size, alignment, caller);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Arms the failure for the scope; afterwards calls says how many allocations there were.
+class FailingAllocation {
+public:
+    explicit FailingAllocation(long k) {
+        if (ownRanges == 0) dl_iterate_phdr(noteOwnCode, nullptr);
+        calls.store(0);
+        failAt.store(k);
+    }
+    ~FailingAllocation() { failAt.store(0); }
+    FailingAllocation(const FailingAllocation&) = delete;
+    FailingAllocation& operator=(const FailingAllocation&) = delete;
+};
+
+} // namespace
+
+// Each passes on its caller: the code that asked for the memory.
+#define CALLER __builtin_return_address(0)
+void* operator new(std::size_t size) {
+    return allocate(size, 0, CALLER);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size, 0, CALLER);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocateOrNull(size, 0, CALLER);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return allocateOrNull(size, 0, CALLER);
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+    return allocate(size, static_cast<std::size_t>(a), CALLER);
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return allocate(size, static_cast<std::size_t>(a), CALLER);
+}
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return allocateOrNull(size, static_cast<std::size_t>(a), CALLER);
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return allocateOrNull(size, static_cast<std::size_t>(a), CALLER);
+}
+#undef CALLER
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// A window with A (4 columns, 70 rows: two blocks of rows) whose spill grid is B, as the main
+// window has them, and a history with steps both to undo and to redo.
+struct Window {
+    QWidget window;
+    TStringGrid* a = new TStringGrid(&window);
+    TStringGrid* b = new TStringGrid(&window);
+
+    Window() {
+        b->setObjectName("B");
+        a->SetSpillGrid("B");
+        a->SetColCount(4);
+        b->SetColCount(1);
+        for (TStringGrid* g : {a, b})
+            g->SetRowCount(70);
+        for (int r = 0; r < 70; r += 3)
+            a->SetCells(r % 4, r, QStringLiteral("%1").arg(r));
+        window.show();
+        type(2, 63, QStringLiteral("−0,5"));
+        paste(0, 62, "1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n");
+        type(3, 0, QStringLiteral("x"));
+        a->Undo();
+    }
+    void type(int col, int row, const QString& text) {
+        QVERIFY(a->Model().setData(a->Model().index(row, col), text));
+    }
+    void paste(int col, int row, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        a->setCurrentIndex(a->Model().index(row, col));
+        a->PasteClipboard();
+    }
+    platform::EditHistory& history() { return platform::EditHistory::Of(a); }
+};
+
+// What a change may alter: every cell of both grids, and the history.
+struct State {
+    QStringList a, b;
+    std::size_t undo = 0, redo = 0, bytes = 0;
+
+    static State Of(Window& w) {
+        State s;
+        for (int r = 0; r < w.a->RowCount(); ++r)
+            for (int c = 0; c < w.a->ColCount(); ++c)
+                s.a << w.a->Cells(c, r);
+        for (int r = 0; r < w.b->RowCount(); ++r)
+            s.b << w.b->Cells(0, r);
+        s.undo = w.history().UndoCount();
+        s.redo = w.history().RedoCount();
+        s.bytes = w.history().Bytes();
+        return s;
+    }
+    bool operator==(const State&) const = default;
+};
+
+// What differs between two states, for a failure message: the first cells, then the history.
+QString differences(const State& got, const State& want) {
+    QStringList out;
+    const auto cells = [&out](const char* grid, const QStringList& g, const QStringList& w,
+                              int cols) {
+        for (qsizetype i = 0; i < std::min(g.size(), w.size()) && out.size() < 4; ++i)
+            if (g[i] != w[i])
+                out << QStringLiteral("%1[%2, %3] is «%4», not «%5»")
+                           .arg(grid)
+                           .arg(i % cols)
+                           .arg(i / cols)
+                           .arg(g[i], w[i]);
+    };
+    cells("A", got.a, want.a, 4);
+    cells("B", got.b, want.b, 1);
+    if (got.undo != want.undo || got.redo != want.redo || got.bytes != want.bytes)
+        out << QStringLiteral("history: %1 to undo, %2 to redo, %3 bytes; not %4, %5, %6")
+                   .arg(got.undo)
+                   .arg(got.redo)
+                   .arg(got.bytes)
+                   .arg(want.undo)
+                   .arg(want.redo)
+                   .arg(want.bytes);
+    return out.join("; ");
+}
+
+using Change = std::function<void(Window&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class AllOrNothing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QGuiApplication::clipboard()->clear(); }
+
+    void changesFullyOrNotAtAll_data() {
+        QTest::addColumn<Change>("setup"); // before the change, not counted
+        QTest::addColumn<Change>("change");
+        const Change none = [](Window&) {};
+        QTest::newRow("typing into a cell")
+            << none << Change([](Window& w) { w.type(1, 65, "typed"); });
+        QTest::newRow("paste across blocks, spilling into B") << none << Change([](Window& w) {
+            w.paste(0, 60, "a b c d e\nf g h i j\nk l m n o\np q r s t\nu v w x y\n");
+        });
+        QTest::newRow("paste of a ragged block")
+            << none << Change([](Window& w) { w.paste(1, 1, QStringLiteral("п\t€\n\t\t−1\n")); });
+        // Long enough to be read in pieces on several threads beside the progress window,
+        // with cells long enough for every kind of block.
+        QTest::newRow("long paste on all cores") << none << Change([](Window& w) {
+            QString text;
+            for (int r = 0; r < 70; ++r) {
+                for (int c = 0; c < 5; ++c)
+                    text += QString(r % 3 == 0 ? 1500 : 700, QChar('a' + c)) + '\t';
+                text += '\n';
+            }
+            w.paste(0, 2, text);
+        });
+        QTest::newRow("clear") << none << Change([](Window& w) {
+            w.a->setCurrentIndex(w.a->Model().index(0, 0));
+            w.a->selectionModel()->select(
+                QItemSelection(w.a->Model().index(0, 0), w.a->Model().index(66, 2)),
+                QItemSelectionModel::ClearAndSelect);
+            w.a->DeleteSelected();
+        });
+        QTest::newRow("undo of a spilled paste") << none << Change([](Window& w) { w.a->Undo(); });
+        QTest::newRow("undo after a write the history did not see")
+            << Change([](Window& w) { w.a->SetCells(3, 61, "beside"); })
+            << Change([](Window& w) { w.a->Undo(); });
+        QTest::newRow("redo") << none << Change([](Window& w) { w.a->Redo(); });
+        QTest::newRow("redo after an undo")
+            << Change([](Window& w) { w.a->Undo(); }) << Change([](Window& w) { w.a->Redo(); });
+    }
+    void changesFullyOrNotAtAll() {
+        QFETCH(Change, setup);
+        QFETCH(Change, change);
+        testsupport::RecordedBoxes boxes;
+        // What the change gives when nothing fails, and how many allocations it makes.
+        long allocations = 0;
+        State want;
+        {
+            Window reference;
+            setup(reference);
+            {
+                FailingAllocation never(std::numeric_limits<long>::max());
+                change(reference);
+                allocations = calls.load();
+            }
+            want = State::Of(reference);
+        }
+        QVERIFY(boxes.Empty());
+        QVERIFY2(allocations >= 3, qPrintable(QString::number(allocations)));
+
+        Window w;
+        setup(w);
+        const State before = State::Of(w);
+        QVERIFY(before != want);
+        long failures = 0;
+        for (long k = 1;; ++k) {
+            QVERIFY2(k <= allocations + 1, "the change never went through");
+            bool failed = false;
+            {
+                FailingAllocation failing(k);
+                try {
+                    change(w);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+            }
+            // A typed edit comes from deep in Qt's frames, where the program shows the box.
+            if (!boxes.Empty()) {
+                QCOMPARE(boxes.Errors(), QStringList{texts::kOutOfMemory});
+                boxes.Clear();
+                failed = true;
+            }
+            if (!failed) break;
+            ++failures;
+            const State now = State::Of(w);
+            QVERIFY2(now == before, qPrintable(QStringLiteral("allocation %1 failed: %2")
+                                                   .arg(k)
+                                                   .arg(differences(now, before))));
+        }
+        const State done = State::Of(w);
+        QVERIFY2(done == want, qPrintable(differences(done, want)));
+        // Most allocations were tried; the rest are the views' own, after the cells changed.
+        QVERIFY2(failures * 2 >= allocations,
+                 qPrintable(QStringLiteral("%1 of %2").arg(failures).arg(allocations)));
+    }
+};
+
+int main(int argc, char** argv) {
+    return testsupport::RunInApplication<AllOrNothing>(argc, argv);
+}
+
+#include "alloc_failure_tests.moc"
