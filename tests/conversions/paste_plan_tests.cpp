@@ -1,7 +1,11 @@
 #include "CellBlock.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -82,6 +86,81 @@ TEST(PastePlan, FitsCutsAndSpillsTheBlock) {
         } else {
             EXPECT_FALSE(plan->spill.has_value()) << show(*plan->spill);
         }
+    }
+}
+
+// A text long enough to be read in pieces on several threads, as a whole reading of it by the
+// block parser would: the separators, blank rows and line breaks of one piece hold for all.
+TEST(PastePlan, ReadsALongTextInPiecesAsAWholeReadingDoes) {
+    struct Case {
+        const char* name;
+        std::function<QString(int row)> line; // the text of each line, its break included
+        int col, row, fitCols, fitRows;
+        std::optional<int> spillRows;
+    };
+    const auto cells = [](int r, int count, const QString& sep) {
+        QStringList out;
+        for (int c = 0; c < count; ++c)
+            out << QStringLiteral("%1,%2").arg(r * 7 + c).arg(c, 10, 10, QChar('0'));
+        return out.join(sep);
+    };
+    const Case cases[] = {
+        // Only the last line has tabs: every other line is one cell with blanks and ';' in it.
+        {"tabs in the last line only",
+         [&](int r) { return r == 399 ? cells(r, 60, "\t") + '\n' : cells(r, 60, " ; ") + '\n'; },
+         0, 0, 40, 500, std::nullopt},
+        {"semicolons, blank rows, CR LF",
+         [&](int r) { return r % 11 == 5 ? QStringLiteral("  \r\n") : cells(r, 60, ";") + "\r\n"; },
+         2, 30, 40, 300, std::nullopt},
+        {"blanks, lone CR breaks, ragged rows",
+         [&](int r) { return cells(r, 40 + r % 40, r % 2 ? "   " : " ") + '\r'; }, 0, 5, 40, 350,
+         std::nullopt},
+        {"blank lines above the table, one column more spills",
+         [&](int r) { return r < 4 ? QStringLiteral("\n") : cells(r, 61, "\t") + '\n'; }, 0, 70, 60,
+         330, 100},
+        {"letters other than ASCII, cut at both edges",
+         [&](int r) {
+             return QStringLiteral("−%1\tп€%2\t").arg(r).arg(r) + cells(r, 60, "\t") + '\n';
+         },
+         3, 63, 20, 129, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text;
+        for (int r = 0; r < 400; ++r)
+            text += c.line(r);
+        ASSERT_GT(text.size(), 1 << 18) << "short enough to be read at once";
+        const auto plan = PlanPaste(text, c.col, c.row, c.fitCols, c.fitRows, c.spillRows);
+        ASSERT_TRUE(plan.has_value());
+
+        const auto fit = static_cast<std::size_t>(c.fitCols);
+        const platform::CellRows rows = platform::ParseCellBlock(
+            text, static_cast<std::size_t>(c.fitRows), c.spillRows ? fit + 2 : fit);
+        std::size_t width = 0;
+        for (const auto& r : rows)
+            width = std::max(width, r.size());
+        ASSERT_EQ(plan->target.rows, static_cast<int>(rows.size()));
+        ASSERT_EQ(plan->target.cols, static_cast<int>(std::min(width, fit)));
+        ASSERT_EQ(plan->spill.has_value(), c.spillRows && width == fit + 1);
+        const auto cell = [&](std::size_t r, std::size_t col) {
+            return col < rows[r].size() ? rows[r][col].toStdString() : std::string();
+        };
+        int wrong = 0;
+        for (int r = 0; r < plan->target.rows; ++r)
+            for (int col = 0; col < plan->target.cols; ++col)
+                if (plan->target.Text(col, r) !=
+                        cell(static_cast<std::size_t>(r), static_cast<std::size_t>(col)) &&
+                    ++wrong <= 3)
+                    ADD_FAILURE() << "cell " << col << ", " << r << ": "
+                                  << plan->target.Text(col, r);
+        if (plan->spill) {
+            EXPECT_EQ(plan->spill->rows, std::min(plan->target.rows, *c.spillRows));
+            for (int r = 0; r < plan->spill->rows; ++r)
+                if (plan->spill->Text(0, r) != cell(static_cast<std::size_t>(r), fit) &&
+                    ++wrong <= 3)
+                    ADD_FAILURE() << "spill " << r << ": " << plan->spill->Text(0, r);
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
