@@ -86,19 +86,6 @@ Qt::ItemFlags CellModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-const TextBlockRef& CellModel::blockAt(int col, int block) const {
-    static const TextBlockRef none;
-    if (col < 0 || block < 0 || static_cast<std::size_t>(col) >= columns_.size()) return none;
-    const auto& blocks = columns_[static_cast<std::size_t>(col)];
-    return static_cast<std::size_t>(block) < blocks.size() ? blocks[static_cast<std::size_t>(block)]
-                                                           : none;
-}
-
-std::string_view CellModel::Utf8(int col, int row) const {
-    if (!inShape(col, row)) return {};
-    return blockAt(col, row / kBlockRows).Text(row % kBlockRows);
-}
-
 void CellModel::SetText(int col, int row, const QString& text) {
     if (!inShape(col, row)) return;
     const CellChange change = PrepareText(col, row, text);

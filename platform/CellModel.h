@@ -57,7 +57,10 @@ public:
 
     // The text, valid until a cell of the same block changes. Several threads may read at once
     // while nothing writes.
-    std::string_view Utf8(int col, int row) const;
+    std::string_view Utf8(int col, int row) const {
+        if (!inShape(col, row)) return {};
+        return blockAt(col, row / kBlockRows).Text(row % kBlockRows);
+    }
     void SetText(int col, int row, const QString& text);
     // Edits from the view go here instead of straight into the cell, so they can be undone.
     using EditHandler = std::function<void(int col, int row, const QString& text)>;
@@ -93,7 +96,14 @@ private:
     bool inShape(int col, int row) const {
         return col >= 0 && row >= 0 && col < cols_ && row < rows_;
     }
-    const TextBlockRef& blockAt(int col, int block) const;
+    const TextBlockRef& blockAt(int col, int block) const {
+        static const TextBlockRef none;
+        if (static_cast<std::size_t>(col) >= columns_.size()) return none;
+        const auto& blocks = columns_[static_cast<std::size_t>(col)];
+        return static_cast<std::size_t>(block) < blocks.size()
+                   ? blocks[static_cast<std::size_t>(block)]
+                   : none;
+    }
     CellChange prepare(int col, int row, int cols, int rows, const CellPatch* patch,
                        CellWork* work);
     void notify(int left, int top, int right, int bottom) noexcept;

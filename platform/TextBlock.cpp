@@ -9,53 +9,11 @@
 namespace platform {
 namespace {
 
-template <class T> T load(const unsigned char* at) noexcept {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
 template <class T> void store(unsigned char* at, T value) noexcept {
     std::memcpy(at, &value, sizeof value);
 }
 
 } // namespace
-
-std::size_t TextBlock::indexBytes(Format format) noexcept {
-    switch (format) {
-    case kGrouped:
-        return kGroups * sizeof(std::uint16_t) + kBlockRows;
-    case kShort:
-        return kBlockRows * sizeof(std::uint16_t);
-    case kLong:
-        break;
-    }
-    return kBlockRows * sizeof(std::uint64_t);
-}
-
-std::string_view TextBlock::Text(int row) const noexcept {
-    const unsigned char* at = index();
-    std::size_t from = 0, to = 0;
-    switch (format_) {
-    case kGrouped: {
-        const std::size_t start =
-            load<std::uint16_t>(at + sizeof(std::uint16_t) * (row / kGroupRows));
-        const unsigned char* ends = at + kGroups * sizeof(std::uint16_t);
-        from = start + (row % kGroupRows ? ends[row - 1] : 0);
-        to = start + ends[row];
-        break;
-    }
-    case kShort:
-        from = row ? load<std::uint16_t>(at + sizeof(std::uint16_t) * (row - 1)) : 0;
-        to = load<std::uint16_t>(at + sizeof(std::uint16_t) * row);
-        break;
-    case kLong:
-        from = row ? load<std::uint64_t>(at + sizeof(std::uint64_t) * (row - 1)) : 0;
-        to = load<std::uint64_t>(at + sizeof(std::uint64_t) * row);
-        break;
-    }
-    return {texts() + from, to - from};
-}
 
 std::size_t TextBlock::textBytes() const noexcept {
     const std::string_view last = Text(kBlockRows - 1);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,7 +50,16 @@ private:
     explicit TextBlock(Format format) noexcept : format_(format) {}
     ~TextBlock() = default;
 
-    static std::size_t indexBytes(Format format) noexcept;
+    static constexpr std::size_t indexBytes(Format format) noexcept {
+        return format == kGrouped ? kGroups * sizeof(std::uint16_t) + kBlockRows
+               : format == kShort ? kBlockRows * sizeof(std::uint16_t)
+                                  : kBlockRows * sizeof(std::uint64_t);
+    }
+    template <class T> static T load(const unsigned char* at) noexcept {
+        T value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
     const unsigned char* index() const noexcept {
         return reinterpret_cast<const unsigned char*>(this) + sizeof(TextBlock);
     }
@@ -118,5 +128,30 @@ private:
 
 // The block with rows [first, last) taken from over and the others from base (either null).
 TextBlockRef MergeBlocks(const TextBlockRef& base, const TextBlockRef& over, int first, int last);
+
+// Inline: a solve reads every cell of the grids, several times.
+inline std::string_view TextBlock::Text(int row) const noexcept {
+    const unsigned char* at = index();
+    std::size_t from = 0, to = 0;
+    switch (format_) {
+    case kGrouped: {
+        const std::size_t start =
+            load<std::uint16_t>(at + sizeof(std::uint16_t) * (row / kGroupRows));
+        const unsigned char* ends = at + kGroups * sizeof(std::uint16_t);
+        from = start + (row % kGroupRows ? ends[row - 1] : 0);
+        to = start + ends[row];
+        break;
+    }
+    case kShort:
+        from = row ? load<std::uint16_t>(at + sizeof(std::uint16_t) * (row - 1)) : 0;
+        to = load<std::uint16_t>(at + sizeof(std::uint16_t) * row);
+        break;
+    case kLong:
+        from = row ? load<std::uint64_t>(at + sizeof(std::uint64_t) * (row - 1)) : 0;
+        to = load<std::uint64_t>(at + sizeof(std::uint64_t) * row);
+        break;
+    }
+    return {texts() + from, to - from};
+}
 
 } // namespace platform

@@ -1,7 +1,12 @@
-// Times the window's large operations offscreen: a paste of a 2000 × 2000 block into A, and
-// SolveSystem at n = 2000 split into the numerical core's time and the rest. Prints the
-// figures; judging them is left to the reader.
+// Times the window's large operations offscreen at order n (5000 unless given): a paste of an
+// n × (n + 1) block of one-digit values into A (the last column into B), its undo and redo by
+// the keys, and SolveSystem split into the numerical core's time and the rest; with the
+// resident memory after each and its peak during each. Then what a grid full of n × n short
+// numbers takes a cell. Prints the figures; judging them is left to the reader.
+//
+//     build/bench/window/window_bench [n]
 #include "Dialogs.h"
+#include "EditHistory.h"
 #include "Forms.h"
 #include "SolveSystem.h"
 #include "SysUtils.h"
@@ -18,6 +23,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,24 +34,60 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+// A field of /proc/self/status in MiB: VmRSS (resident now) or VmHWM (its peak).
+double statusMiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ':', 0) == 0)
+            return std::atof(line.c_str() + field.size() + 1) / 1024;
+    return -1;
 }
 
-// Texts like "-0,123456789": what a user pastes from a spreadsheet.
-QString randomText(std::mt19937_64& rng) {
-    std::uniform_int_distribution<int> digit(0, 9), sign(0, 1);
-    QString t = sign(rng) ? QStringLiteral("-0,") : QStringLiteral("0,");
-    for (int i = 0; i < 9; ++i)
-        t += QChar('0' + digit(rng));
-    return t;
+// Starts the peak of resident memory afresh from what is resident now.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Runs what, and prints its time, the resident memory after it and the peak while it ran.
+double measure(const char* name, const std::function<void()>& what) {
+    resetPeak();
+    const auto start = Clock::now();
+    what();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%-34s %7.3f s   resident after %6.0f MiB, peak %6.0f MiB\n", name, seconds,
+                statusMiB("VmRSS"), statusMiB("VmHWM"));
+    return seconds;
+}
+
+// What n × n cells of the text take in a fresh model: from the allocator's count and from the
+// model's own.
+void cellCost(const char* name, int n, const std::function<QString(std::mt19937_64&)>& text) {
+    std::mt19937_64 rng(11);
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+    auto model = std::make_unique<platform::CellModel>();
+    model->SetRows(n);
+    model->SetCols(n);
+    std::vector<QString> column(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c) {
+        for (QString& t : column)
+            t = text(rng);
+        model->SetColumn(c, column);
+    }
+    column.clear();
+    column.shrink_to_fit();
+    const std::size_t heap = mallinfo2().uordblks + mallinfo2().hblkhd - before;
+    const double cells = double(n) * n;
+    std::printf("%-34s %6.2f bytes a cell (heap), %6.2f (blocks and tables)\n", name,
+                double(heap) / cells, double(model->Memory()) / cells);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int n = 2000;
+    int n = 5000;
     if (argc > 1) n = std::atoi(argv[1]);
     platform::SetArguments(1, argv);
     Application->Initialize();
@@ -53,83 +96,91 @@ int main(int argc, char** argv) {
     Application->CreateForm(&Form1);
     Form1->show();
     testsupport::SetOrder(n);
+    TStringGrid* a = Form1->StringGrid1;
+    TStringGrid* b = Form1->StringGrid3;
 
-    std::mt19937_64 rng(2024);
-    QString secondOfFirstRow;
+    const auto un = static_cast<std::size_t>(n);
+    std::vector<char> digits(un * (un + 1));
     {
-        // n rows of n + 1 values: A and, through the spill, B.
+        // n rows of n + 1 values, tab-separated as a spreadsheet copies them: A and, through
+        // the spill, B.
+        std::mt19937_64 rng(2024);
+        std::uniform_int_distribution<int> digit(1, 9);
         QString block;
-        for (int r = 0; r < n; ++r) {
-            for (int c = 0; c <= n; ++c) {
-                if (c) block += '\t';
-                const QString text = randomText(rng);
-                if (r == 0 && c == 1) secondOfFirstRow = text;
-                block += text;
-            }
-            block += '\n';
+        block.reserve(static_cast<qsizetype>(digits.size() * 2));
+        for (std::size_t i = 0; i < digits.size(); ++i) {
+            digits[i] = static_cast<char>('0' + digit(rng));
+            block += QChar(digits[i]);
+            block += (i + 1) % (un + 1) ? '\t' : '\n';
         }
         QGuiApplication::clipboard()->setText(block);
     }
-    TStringGrid* a = Form1->StringGrid1;
+    const auto filled = [&] {
+        for (std::size_t r = 0; r < un; r += 97)
+            for (std::size_t c = 0; c <= un; c += 89) {
+                const std::string_view text =
+                    c < un ? a->CellUtf8(int(c), int(r)) : b->CellUtf8(0, int(r));
+                if (text.size() != 1 || text[0] != digits[r * (un + 1) + c]) return false;
+            }
+        return b->CellUtf8(0, n - 1).size() == 1;
+    };
+    std::printf("order %d, a block of %d x %d one-digit values (%.0f MB of text)\n", n, n, n + 1,
+                double(digits.size()) * 2 / 1e6);
+
     a->setFocus();
     a->setCurrentIndex(a->model()->index(0, 0));
-    const std::size_t heapBefore = mallinfo2().uordblks;
-    auto start = Clock::now();
-    QTest::keyClick(a, Qt::Key_V, Qt::ControlModifier);
-    const double paste = secondsSince(start);
-    const std::size_t heapAfter = mallinfo2().uordblks;
-    if (Form1->StringGrid3->Cells(0, n - 1).isEmpty() || a->Cells(1, 0) != secondOfFirstRow) {
+    measure("paste into A and B (Ctrl+V)",
+            [&] { QTest::keyClick(a, Qt::Key_V, Qt::ControlModifier); });
+    if (!filled()) {
         std::fprintf(stderr, "the paste did not fill A and B\n");
         return 1;
     }
-    // The paste's heap is the grid's texts plus the step kept for undo; the grid alone is
-    // measured on a copy of the texts into a fresh model.
-    std::size_t gridBytes = 0;
-    {
-        const std::size_t before = mallinfo2().uordblks;
-        auto copy = std::make_unique<platform::CellModel>();
-        copy->SetRows(n);
-        copy->SetCols(n);
-        for (int c = 0; c < n; ++c) {
-            std::vector<QString> column(static_cast<std::size_t>(n));
-            for (int r = 0; r < n; ++r)
-                column[static_cast<std::size_t>(r)] = a->Cells(c, r);
-            copy->SetColumn(c, column);
-        }
-        gridBytes = mallinfo2().uordblks - before;
+    std::printf("%-34s %7.1f MiB held by the history\n", "",
+                double(platform::EditHistory::Of(a).Bytes()) / (1 << 20));
+    measure("undo (Ctrl+Z)", [&] { QTest::keyClick(a, Qt::Key_Z, Qt::ControlModifier); });
+    if (!a->CellUtf8(n - 1, n - 1).empty() || !b->CellUtf8(0, 0).empty()) {
+        std::fprintf(stderr, "the undo left texts\n");
+        return 1;
     }
-    std::printf("paste %d x %d block into A and B: %.3f s (heap +%.1f MB with the undo step)\n", n,
-                n + 1, paste, double(heapAfter - heapBefore) / (1 << 20));
-    std::printf("filled A grid: %.1f bytes per cell\n", double(gridBytes) / n / n);
+    measure("redo (Ctrl+Y)", [&] { QTest::keyClick(a, Qt::Key_Y, Qt::ControlModifier); });
+    if (!filled()) {
+        std::fprintf(stderr, "the redo did not fill A and B\n");
+        return 1;
+    }
 
     Dimension = n;
-    start = Clock::now();
-    SolveSystem();
-    const double total = secondsSince(start);
+    const double total = measure("SolveSystem", [] { SolveSystem(); });
     if (!boxes.Empty()) {
         std::fprintf(stderr, "the solve refused: %s\n", qPrintable(boxes.Texts().join('\n')));
         return 1;
     }
-
-    const auto un = static_cast<std::size_t>(n);
-    std::vector<double> am(un * un), bm(un), x(un);
-    for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < n; ++c)
-            am[static_cast<std::size_t>(r) * un + static_cast<std::size_t>(c)] =
-                StrToFloatDef(a->CellUtf8(c, r), 0);
-        bm[static_cast<std::size_t>(r)] = StrToFloatDef(Form1->StringGrid3->CellUtf8(0, r), 0);
+    double core = 0;
+    {
+        std::vector<double> am(un * un), bm(un), x(un);
+        for (std::size_t r = 0; r < un; ++r) {
+            for (std::size_t c = 0; c < un; ++c)
+                am[r * un + c] = digits[r * (un + 1) + c] - '0';
+            bm[r] = digits[r * (un + 1) + un] - '0';
+        }
+        const auto start = Clock::now();
+        const solver::Outcome outcome = solver::solve(un, am.data(), bm.data(), x.data());
+        core = std::chrono::duration<double>(Clock::now() - start).count();
+        if (outcome != solver::Outcome::Solved ||
+            FloatToStr(x[0]) != Form1->StringGrid2->Cells(0, 0)) {
+            std::fprintf(stderr, "the core alone gave another answer\n");
+            return 1;
+        }
     }
-    start = Clock::now();
-    const solver::Outcome outcome = solver::solve(un, am.data(), bm.data(), x.data());
-    const double core = secondsSince(start);
-    if (outcome != solver::Outcome::Solved || FloatToStr(x[0]) != Form1->StringGrid2->Cells(0, 0)) {
-        std::fprintf(stderr, "the core alone gave another answer\n");
-        return 1;
-    }
-    std::printf("SolveSystem at n = %d: %.3f s total, %.3f s in solver::solve, %.3f s outside\n", n,
-                total, core, total - core);
+    std::printf("%-34s %7.3f s in solver::solve, %.3f s outside it\n", "", core, total - core);
 
     platform::SetProgressHandler({});
     Application->Finalize();
+
+    // The cost of a cell, away from the window and its clipboard.
+    cellCost("cells of \"−0,123456789\"", n,
+             [](std::mt19937_64&) { return QStringLiteral("−0,123456789"); });
+    cellCost("cells of one digit", n, [](std::mt19937_64& rng) {
+        return QString(QChar('1' + static_cast<int>(rng() % 9)));
+    });
     return 0;
 }
