@@ -331,8 +331,125 @@ private slots:
     }
 };
 
+namespace {
+
+// Grids large enough that a paste, its undo and its redo run beside the event loop, with the
+// progress window's seam answering.
+struct LargeWindow {
+    // 260 columns of 64 blocks: more blocks than an undo does at once.
+    static constexpr int kCols = 260, kRows = 64 * platform::kBlockRows;
+    QWidget window;
+    TStringGrid* a = new TStringGrid(&window);
+    TStringGrid* b = new TStringGrid(&window);
+    QString block;
+
+    LargeWindow() {
+        b->setObjectName("B");
+        a->SetSpillGrid("B");
+        a->SetColCount(kCols);
+        b->SetColCount(1);
+        for (TStringGrid* g : {a, b})
+            g->SetRowCount(kRows);
+        a->SetCells(5, 7, "typed before");
+        // One column more than A has: the last goes into B.
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c <= kCols; ++c) {
+                block += QChar('0' + (r + c) % 10);
+                block += c < kCols ? '\t' : '\n';
+            }
+    }
+    void paste() {
+        QGuiApplication::clipboard()->setText(block);
+        a->setCurrentIndex(a->Model().index(0, 0));
+        a->PasteClipboard();
+    }
+    // Every text of both grids and the history, in a few numbers.
+    QString state() {
+        std::size_t hash = 14695981039346656037u;
+        for (TStringGrid* g : {a, b})
+            for (int c = 0; c < g->ColCount(); ++c)
+                for (int r = 0; r < g->RowCount(); ++r) {
+                    for (char ch : g->CellUtf8(c, r))
+                        hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211u;
+                    hash = (hash ^ 0xff) * 1099511628211u;
+                }
+        const auto& h = platform::EditHistory::Of(a);
+        return QStringLiteral("texts %1, undo %2, redo %3, %4 bytes")
+            .arg(hash, 0, 16)
+            .arg(h.UndoCount())
+            .arg(h.RedoCount())
+            .arg(h.Bytes());
+    }
+};
+
+} // namespace
+
+class Cancelling : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        platform::SetProgressHandler({});
+        QGuiApplication::clipboard()->clear();
+    }
+
+    // Whenever the user cancels, every grid and the history stay as they were; a change that
+    // ended before the cancel came is whole.
+    void aCancelledLongChangeLeavesAllAsItWas_data() {
+        QTest::addColumn<int>("before"); // 0: paste, 1: undo of it, 2: redo of it
+        QTest::addColumn<int>("polls");  // answered before the cancel
+        for (int op = 0; op < 3; ++op)
+            for (int polls : {0, 1, 3})
+                QTest::addRow("%s, cancelled after %d polls",
+                              op == 0   ? "paste"
+                              : op == 1 ? "undo"
+                                        : "redo",
+                              polls)
+                    << op << polls;
+    }
+    void aCancelledLongChangeLeavesAllAsItWas() {
+        QFETCH(int, before);
+        QFETCH(int, polls);
+        testsupport::RecordedBoxes boxes;
+        int reports = 0;
+        platform::SetProgressHandler([&reports](const platform::ProgressState& s) {
+            reports += s.phase.isEmpty() ? 0 : 1;
+            return true;
+        });
+        // The change under test is the step after `before` of these, here made whole.
+        const std::function<void(LargeWindow&)> steps[] = {[](LargeWindow& w) { w.paste(); },
+                                                           [](LargeWindow& w) { w.a->Undo(); },
+                                                           [](LargeWindow& w) { w.a->Redo(); }};
+        QString whole;
+        {
+            LargeWindow reference;
+            for (int i = 0; i <= before; ++i)
+                steps[i](reference);
+            whole = reference.state();
+        }
+        QVERIFY2(reports > 0, "the change did not report its progress");
+        LargeWindow w;
+        for (int i = 0; i < before; ++i)
+            steps[i](w);
+        const QString start = w.state();
+        QVERIFY(start != whole);
+
+        int answered = 0;
+        bool cancelled = false;
+        platform::SetProgressHandler([&](const platform::ProgressState&) {
+            cancelled = cancelled || answered >= polls;
+            ++answered;
+            return !cancelled;
+        });
+        steps[before](w);
+        QVERIFY2(answered > 0, "the change ran without the progress window");
+        QCOMPARE(w.state(), cancelled ? start : whole);
+        QVERIFY(boxes.Empty());
+    }
+};
+
 int main(int argc, char** argv) {
-    return testsupport::RunInApplication<AllOrNothing>(argc, argv);
+    return testsupport::RunInApplication<AllOrNothing, Cancelling>(argc, argv);
 }
 
 #include "alloc_failure_tests.moc"
