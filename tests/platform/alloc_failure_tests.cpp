@@ -3,6 +3,8 @@
 // and the history exactly as they were. This program replaces the global operator new with one
 // that can be told to fail at its k-th call, and tries k = 1, 2, … until the change goes
 // through. Failures go to allocations that the program's own code asks for (see fromOwnCode).
+// It also cancels long changes at their progress window. Built without the allocation hook
+// (LORVIK_NO_ALLOCATION_HOOK, for the thread sanitizer), it only cancels.
 #include "EditHistory.h"
 #include "Grids.h"
 #include "Texts.h"
@@ -22,6 +24,7 @@
 
 #include <link.h>
 
+#ifndef LORVIK_NO_ALLOCATION_HOOK
 namespace {
 
 // The code whose allocations may fail: this program's own and the C++ library's. Qt's item
@@ -331,6 +334,8 @@ private slots:
     }
 };
 
+#endif
+
 namespace {
 
 // Grids large enough that a paste, its undo and its redo run beside the event loop, with the
@@ -449,7 +454,11 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+#ifdef LORVIK_NO_ALLOCATION_HOOK
+    return testsupport::RunInApplication<Cancelling>(argc, argv);
+#else
     return testsupport::RunInApplication<AllOrNothing, Cancelling>(argc, argv);
+#endif
 }
 
 #include "alloc_failure_tests.moc"
