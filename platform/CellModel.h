@@ -55,8 +55,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // The text, valid until a cell of the same block changes. Several threads may read at once
-    // while nothing writes.
+    // The text, valid until a cell of the same column and block of kBlockRows rows changes (a
+    // change of shape leaves it). Several threads may read at once while nothing writes.
     std::string_view Utf8(int col, int row) const {
         if (!inShape(col, row)) return {};
         return blockAt(col, row / kBlockRows).Text(row % kBlockRows);

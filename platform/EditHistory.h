@@ -81,7 +81,9 @@ private:
     std::vector<Step> steps_;
     std::size_t done_ = 0;
     std::size_t bytes_ = 0;
-    // A step of blocks holds about 10 bytes a cell of numbers: some 1.6 million cells.
+    // Steps hold the blocks they replaced, some 3 to 16 bytes a cell of short numbers: this
+    // keeps a million cells and more, as many as copies of the texts used to in four times
+    // the memory.
     std::size_t budget_ = std::size_t{16} << 20;
     // Counts the changes of the history, so that a prepared undo or redo is not put in after
     // another.
