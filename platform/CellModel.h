@@ -21,7 +21,7 @@ class CellModel;
 // where they can be: a paste hands its blocks over, and a step keeps the grid's old ones.
 struct CellChange {
     struct Entry {
-        int col = 0, block = 0;
+        int col = -1, block = 0; // col < 0: no entry
         TextBlockRef before, after;
     };
     QPointer<CellModel> model;

@@ -196,22 +196,23 @@ void TStringGrid::PasteClipboard() {
     const QModelIndex at = currentIndex();
     const int col0 = at.isValid() ? at.column() : 0, row0 = at.isValid() ? at.row() : 0;
     TStringGrid* spill = col0 == 0 ? spillTarget() : nullptr;
+    const int fitCols = ColCount() - col0, fitRows = RowCount() - row0;
+    const std::optional<int> spillRows =
+        spill ? std::optional<int>(spill->RowCount() - row0) : std::nullopt;
     platform::EditHistory& history = platform::EditHistory::Of(this);
-    // The block is read and made into the grids' blocks beside the event loop; only putting
-    // them in, which cannot fail, waits for the window.
+    // The text is read into blocks of cells beside the event loop, so the window keeps
+    // painting; the grids change afterwards, here, in a step that cannot fail.
     std::optional<platform::PastePlan> plan;
     platform::EditHistory::Step step;
     const bool finished = platform::RunCellWork(
         text.size() >= kLongPaste, texts::kPhasePasting, [&](platform::CellWork& work) {
-            plan = platform::PlanPaste(
-                text, col0, row0, ColCount() - col0, RowCount() - row0,
-                spill ? std::optional<int>(spill->RowCount() - row0) : std::nullopt, &work);
+            plan = platform::PlanPaste(text, col0, row0, fitCols, fitRows, spillRows, &work);
             if (!plan) return;
             step.push_back(model_->PreparePatch(plan->target, &work));
             if (plan->spill) step.push_back(spill->Model().PreparePatch(*plan->spill, &work));
         });
     if (!finished || !plan) return;
-    // The selection first: it may fail too, and must not after the cells changed.
+    // The selection moves first: that may fail, which it must not once the cells changed.
     select(platform::CellPatch{
         plan->target.col, plan->target.row, plan->target.cols, plan->target.rows, {}});
     plan.reset();
