@@ -20,6 +20,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -148,30 +149,42 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The median of three runs of each, as the machine's other work moves a threaded solve.
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     Dimension = n;
-    const double total = measure("SolveSystem", [] { SolveSystem(); });
+    std::vector<double> totals;
+    for (int run = 0; run < 3; ++run)
+        totals.push_back(measure("SolveSystem", [] { SolveSystem(); }));
     if (!boxes.Empty()) {
         std::fprintf(stderr, "the solve refused: %s\n", qPrintable(boxes.Texts().join('\n')));
         return 1;
     }
-    double core = 0;
+    std::vector<double> cores;
     {
         std::vector<double> am(un * un), bm(un), x(un);
-        for (std::size_t r = 0; r < un; ++r) {
-            for (std::size_t c = 0; c < un; ++c)
-                am[r * un + c] = digits[r * (un + 1) + c] - '0';
-            bm[r] = digits[r * (un + 1) + un] - '0';
-        }
-        const auto start = Clock::now();
-        const solver::Outcome outcome = solver::solve(un, am.data(), bm.data(), x.data());
-        core = std::chrono::duration<double>(Clock::now() - start).count();
-        if (outcome != solver::Outcome::Solved ||
-            FloatToStr(x[0]) != Form1->StringGrid2->Cells(0, 0)) {
-            std::fprintf(stderr, "the core alone gave another answer\n");
-            return 1;
+        for (int run = 0; run < 3; ++run) {
+            for (std::size_t r = 0; r < un; ++r) {
+                for (std::size_t c = 0; c < un; ++c)
+                    am[r * un + c] = digits[r * (un + 1) + c] - '0';
+                bm[r] = digits[r * (un + 1) + un] - '0';
+            }
+            const auto start = Clock::now();
+            const solver::Outcome outcome = solver::solve(un, am.data(), bm.data(), x.data());
+            cores.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            if (outcome != solver::Outcome::Solved ||
+                FloatToStr(x[0]) != Form1->StringGrid2->Cells(0, 0)) {
+                std::fprintf(stderr, "the core alone gave another answer\n");
+                return 1;
+            }
         }
     }
-    std::printf("%-34s %7.3f s in solver::solve, %.3f s outside it\n", "", core, total - core);
+    const double total = median(totals), core = median(cores);
+    std::printf("%-34s %7.3f s a solve, %.3f s of it in solver::solve, %.3f s outside it "
+                "(medians of 3)\n",
+                "", total, core, total - core);
 
     platform::SetProgressHandler({});
     Application->Finalize();
