@@ -164,4 +164,69 @@ TEST(PastePlan, ReadsALongTextInPiecesAsAWholeReadingDoes) {
     }
 }
 
+// A block gives back every text it was built from, whichever index its texts need; its memory
+// says which it chose: 8 bytes of header, the index, the texts.
+TEST(TextBlock, KeepsEveryTextWithTheSmallestIndexThatHoldsThem) {
+    using platform::kBlockRows;
+    struct Case {
+        const char* name;
+        std::function<std::size_t(int row)> length;
+        std::size_t index; // 0: a null block
+    };
+    constexpr std::size_t grouped = 8 + 64, shortIndex = 128, longIndex = 512;
+    const Case cases[] = {
+        {"every text empty", [](int) { return std::size_t{0}; }, 0},
+        {"one digit each", [](int) { return std::size_t{1}; }, grouped},
+        {"short numbers", [](int r) { return std::size_t(r % 2 ? 14 : 11); }, grouped},
+        {"one text, the others empty", [](int r) { return std::size_t(r == 37 ? 5 : 0); }, grouped},
+        {"a group of exactly 255 bytes", [](int r) { return std::size_t(r < 15 ? 17 : 0); },
+         grouped},
+        {"a group of 256 bytes", [](int r) { return std::size_t(r == 16  ? 0
+                                                                : r < 17 ? 16
+                                                                         : 0); },
+         shortIndex},
+        {"texts of exactly 64 KiB less a byte",
+         [](int r) { return std::size_t(r == 63 ? 65535 - 63 * 1000 : 1000); }, shortIndex},
+        {"texts of 64 KiB", [](int r) { return std::size_t(r == 63 ? 65536 - 63 * 1000 : 1000); },
+         longIndex},
+        {"one long text among empty ones", [](int r) { return std::size_t(r == 0 ? 70000 : 0); },
+         longIndex},
+    };
+    const auto textOf = [](int r, std::size_t length) {
+        std::string t(length, char('a' + r % 26));
+        if (length) t.back() = char('0' + r % 10);
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::TextBlockBuilder builder;
+        std::size_t total = 0;
+        for (int r = 0; r < kBlockRows; ++r) {
+            builder.Append(textOf(r, c.length(r)));
+            total += c.length(r);
+        }
+        const platform::TextBlockRef block = builder.Build();
+        ASSERT_EQ(static_cast<bool>(block), c.index != 0);
+        if (!block) continue;
+        EXPECT_EQ(block.Memory(), 8 + c.index + total);
+        for (int r = 0; r < kBlockRows; ++r)
+            ASSERT_EQ(block.Text(r), textOf(r, c.length(r))) << "row " << r;
+
+        // Rows 10 to 49 from another block, the others from this one.
+        platform::TextBlockBuilder other;
+        other.AppendEmpty(10);
+        for (int r = 10; r < kBlockRows; ++r)
+            other.Append(std::to_string(r));
+        const platform::TextBlockRef merged = platform::MergeBlocks(block, other.Build(), 10, 50);
+        for (int r = 0; r < kBlockRows; ++r)
+            ASSERT_EQ(merged.Text(r),
+                      r >= 10 && r < 50 ? std::to_string(r) : textOf(r, c.length(r)))
+                << "merged row " << r;
+        EXPECT_FALSE(platform::TextBlock::SameTexts(block.get(), merged.get()));
+        const platform::TextBlockRef back = platform::MergeBlocks(merged, block, 10, 50);
+        EXPECT_TRUE(platform::TextBlock::SameTexts(block.get(), back.get()));
+        EXPECT_FALSE(platform::TextBlock::SameTexts(block.get(), nullptr));
+    }
+}
+
 } // namespace
