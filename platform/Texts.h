@@ -37,6 +37,13 @@ inline const QString kOutOfMemoryForOrderNeeding =
 // The tooltip of a cell whose text is not a number.
 inline const QString kNonNumberHint = QStringLiteral("Не число — считается равным 0");
 
+// A cell's value with all its digits, where its text rounds it. %1: the value.
+inline const QString kExactValue = QStringLiteral("Точное значение: %1");
+
+// The first line of the answer's hint from an edit of the system until it is solved again.
+inline const QString kStaleAnswer =
+    QStringLiteral("X решает прежнюю систему: A, B или порядок изменены после решения.");
+
 // The progress window of long work.
 inline const QString kCancel = QStringLiteral("Отмена");
 inline const QString kCancelling = QStringLiteral("Отмена…");
