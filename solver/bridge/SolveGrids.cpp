@@ -243,7 +243,9 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
         throw EOverflow(texts::kOverflow);
     }
 
-    gridX.SetColumnTexts(0, texts);
+    // With the values, so that hovering shows every digit where a text rounds its value.
+    const double* x = storage.get() + n * n + n;
+    gridX.SetColumnTexts(0, texts, std::vector<double>(x, x + n));
     gridX.setToolTip(check);
     gridX.setAccessibleDescription(check);
 }
