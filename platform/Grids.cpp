@@ -128,14 +128,15 @@ void TStringGrid::SetWarning(bool on, const QString& firstLine) {
 }
 
 void TStringGrid::SetStale(bool on) {
+    if (on == stale_) return;
     if (on) {
+        // An empty grid holds no answer to call stale.
         bool any = false;
         for (int c = 0; c < ColCount() && !any; ++c)
             for (int r = 0; r < RowCount() && !any; ++r)
                 any = !model_->Utf8(c, r).empty();
-        if (!any) on = false;
+        if (!any) return;
     }
-    if (on == stale_) return;
     stale_ = on;
     showState();
 }
