@@ -32,6 +32,8 @@ const QColor kWarningBackground(255, 205, 210);
 constexpr qsizetype kTipLine = 80;
 constexpr std::size_t kTipBytes = 4096;
 
+constexpr int kTextMargin = 1;
+
 // The digits of the shortest text that reads back as v, and the decimal exponent of the first.
 struct Digits {
     bool negative = false;
@@ -158,13 +160,13 @@ std::string_view fullText(const QModelIndex& index, QByteArray& keep) {
     return {keep.constData(), static_cast<std::size_t>(keep.size())};
 }
 
-// Where the style writes an item's text: its text rectangle less the margins it keeps.
+// Where a cell's text goes. The styles keep three pixels each side, which leaves a 24-pixel
+// cell room for three digits only; a cell keeps one pixel from its lines instead.
 QRectF textRect(const QStyleOptionViewItem& option) {
     const QWidget* widget = option.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
     const QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    return QRectF(rect.adjusted(margin, 0, -margin, 0));
+    return QRectF(rect.adjusted(kTextMargin, 0, -kTextMargin, 0));
 }
 
 // The drawing of an initialised option's cell, and the number its text reads as when that
