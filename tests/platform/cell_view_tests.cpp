@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QToolTip>
 #include <QtTest>
 
 #include <bit>
@@ -314,6 +315,37 @@ private slots:
         // A value no longer stands for a text that has changed.
         g->SetCells(0, 0, QStringLiteral("7"));
         QCOMPARE(g->CellToolTip(0, 0), own);
+    }
+
+    // The hint is what the mouse brings up; a text that looks like markup is shown as typed.
+    void hoveringShowsTheHint() {
+        Grids w;
+        w.a->SetDefaultColWidth(40);
+        w.a->SetCells(0, 0, QStringLiteral("3,14159265358979"));
+        w.a->SetCells(1, 0, QStringLiteral("2"));
+        w.a->SetCells(2, 0, QStringLiteral("<b>bold</b>"));
+        const auto hover = [&](int col) {
+            const QPoint pos = w.a->visualRect(at(w.a, col, 0)).center();
+            QHelpEvent event(QEvent::ToolTip, pos, w.a->viewport()->mapToGlobal(pos));
+            QCoreApplication::sendEvent(w.a->viewport(), &event);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(hover(0), QStringLiteral("3,14159265358979"));
+        // A cell drawn whole has nothing to add: the hint goes.
+        hover(1);
+        QTRY_VERIFY(!QToolTip::isVisible());
+        // Shown as the tooltip shows it: markup where the text would pass for markup.
+        const auto seen = [](const QString& shown) {
+            if (!Qt::mightBeRichText(shown)) return shown;
+            QTextDocument document;
+            document.setHtml(shown);
+            return document.toPlainText();
+        };
+        QCOMPARE(seen(hover(2)), withLines({texts::kNonNumberHint, "<b>bold</b>"}));
+        w.a->SetMarkNonNumbers(false);
+        QVERIFY(Qt::mightBeRichText(w.a->CellToolTip(2, 0)));
+        QCOMPARE(seen(hover(2)), QStringLiteral("<b>bold</b>"));
+        QToolTip::hideText();
     }
 
     // A text too long to lay out in a tooltip is shown in lines, from its start.
