@@ -182,20 +182,91 @@ double StrToFloatDef(const QString& text, double def) {
 }
 
 namespace {
-QString withDecimalMark(QString text) {
-    if (FormatSettings.DecimalSeparator != QChar('.'))
-        text.replace(QChar('.'), FormatSettings.DecimalSeparator);
-    return text;
+
+// value = ±d1.d2d3… × 10^exponent, with no trailing zeros in the digits.
+struct Digits {
+    char digits[32];
+    int count = 0;
+    int exponent = 0;
+};
+
+// precision 0: the fewest digits that read back to the same double; else at most that many,
+// correctly rounded.
+Digits decimalDigits(double magnitude, int precision) {
+    char buf[64];
+    const auto [end, ec] =
+        precision > 0
+            ? std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
+                            precision - 1)
+            : std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+    Digits d;
+    const char* p = buf;
+    for (; p < end && *p != 'e'; ++p)
+        if (isDigit(*p)) d.digits[d.count++] = *p;
+    while (d.count > 1 && d.digits[d.count - 1] == '0')
+        --d.count;
+    if (p < end) std::from_chars(p + (p[1] == '+' ? 2 : 1), end, d.exponent);
+    return d;
 }
+
+// The general format: plain notation for exponents from -4 to 14, else one digit before the
+// mark and "E" with the exponent ("1,5E-7", "2E20").
+QString generalFormat(double value, int precision) {
+    if (value == 0) return QStringLiteral("0");
+    if (std::isnan(value)) return QStringLiteral("NAN");
+    if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    Digits d = decimalDigits(std::fabs(value), precision);
+    // The few largest doubles round up past the largest one, to a text that would read as an
+    // overflow; they are written rounded down instead, so that every text reads back.
+    constexpr std::string_view kLargest = "179769313486231";
+    if (precision == 15 && d.exponent == 308 && std::string_view(d.digits, d.count) > kLargest) {
+        kLargest.copy(d.digits, kLargest.size());
+        d.count = static_cast<int>(kLargest.size());
+    }
+    const QChar mark = FormatSettings.DecimalSeparator;
+    QString out;
+    out.reserve(d.count + 8);
+    if (value < 0) out += '-';
+    const auto digits = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            out += QChar(i < d.count ? d.digits[i] : '0');
+    };
+    if (d.exponent < -4 || d.exponent >= 15) {
+        digits(0, 1);
+        if (d.count > 1) {
+            out += mark;
+            digits(1, d.count);
+        }
+        out += 'E';
+        out += QString::number(d.exponent);
+    } else if (d.exponent < 0) {
+        out += '0';
+        out += mark;
+        out += QString(-d.exponent - 1, QChar('0'));
+        digits(0, d.count);
+    } else {
+        digits(0, d.exponent + 1);
+        if (d.count > d.exponent + 1) {
+            out += mark;
+            digits(d.exponent + 1, d.count);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QString FloatToStr(double value) {
-    if (value == 0) return QStringLiteral("0");
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    return withDecimalMark(QString::fromLatin1(buf, ec == std::errc() ? end - buf : 0));
+    return generalFormat(value, 15);
+}
+
+QString FloatToStrExact(double value) {
+    return generalFormat(value, 0);
 }
 
 QString FloatToStrF(double value, int precision) {
-    return withDecimalMark(QString::number(value, 'g', precision));
+    QString text = QString::number(value, 'g', precision);
+    if (FormatSettings.DecimalSeparator != QChar('.'))
+        text.replace(QChar('.'), FormatSettings.DecimalSeparator);
+    return text;
 }

@@ -59,8 +59,13 @@ int StrToInt(const QString& text);
 double StrToFloatDef(const QString& text, double def);
 double StrToFloatDef(std::string_view utf8, double def);
 
-// The shortest text that StrToFloatDef reads back to the same double.
+// The general format: at most 15 significant digits, the value rounded to them and trailing
+// zeros dropped; FormatSettings' decimal mark; exponent form ("1,5E-7", "2E20") when the
+// decimal exponent is below -4 or at least 15. Both zeros are "0". StrToFloatDef reads it.
 QString FloatToStr(double value);
+// The same layout with the fewest digits that read back to the very same double (up to 17),
+// for showing a value exactly.
+QString FloatToStrExact(double value);
 // At most `precision` significant digits, for figures that only need their size; the same
 // decimal mark as FloatToStr.
 QString FloatToStrF(double value, int precision);
