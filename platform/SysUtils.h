@@ -3,6 +3,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 #include <exception>
 #include <string>
@@ -54,10 +55,16 @@ extern TFormatSettings FormatSettings;
 int StrToInt(const QString& text);
 
 // Blanks around, a sign, digits with '.' or ',' as the decimal mark, an exponent; or two
-// such numbers with '/' between them, read as their correctly rounded quotient.
+// such numbers with '/' between them, read as their correctly rounded quotient. The minus may
+// be U+2212 as well as '-', no-break spaces (U+00A0, U+202F) count as blanks around, and one
+// between a digit and a group of exactly three digits groups them ("1 234,5").
+// A value too small for a double reads as zero of its sign, however it is written.
 // Anything else, a zero denominator and a value beyond the range of a double give `def`.
 double StrToFloatDef(const QString& text, double def);
 double StrToFloatDef(std::string_view utf8, double def);
+
+// True when text[at] is a no-break space that groups digits as StrToFloatDef reads them.
+bool IsDigitGroupSpace(QStringView text, qsizetype at);
 
 // The general format: at most 15 significant digits, the value rounded to them and trailing
 // zeros dropped; FormatSettings' decimal mark; exponent form ("1,5E-7", "2E20") when the

@@ -79,6 +79,37 @@ TEST(StrToFloatDef, AcceptsAndRejects) {
         {"1,5E-7", 1.5e-7},
         {"2E20", 2e20},
         {"-1,79769313486231E308", -1.79769313486231e308},
+        // The minus of typeset text, and digit groups split by no-break spaces.
+        {"−2", -2.0},
+        {"−0", -0.0},
+        {"1e−3", 0.001},
+        {"−1,5E−7", -1.5e-7},
+        {"1\u00A0234,5", 1234.5},
+        {"−1\u202F234\u202F567.25", -1234567.25},
+        {"12\u00A0345\u00A0678", 12345678.0},
+        {"1234\u00A0567", 1234567.0},
+        {"0,123\u00A0456", 0.123456},
+        {"1\u00A0234e3", 1234000.0},
+        {"\u00A0\u202F 7,5\u00A0", 7.5},
+        {"\u00A0234\u00A0", 234.0}, // around a number it is a blank
+        {"1 234", NAN},             // a plain space ends a number
+        {"1\u2009234", NAN},        // a thin space is not one a spreadsheet writes
+        {"1\u00A023", NAN},         // a group is three digits
+        {"1\u00A02345", NAN},
+        {"1\u00A0\u00A0234", NAN},
+        {"−\u00A0234", NAN},
+        {"1,\u00A0234", NAN},
+        {"1e\u00A0234", NAN},
+        {"1e3\u00A0234", NAN},
+        {"−−1", NAN},
+        {"-−1", NAN},
+        {"+−1", NAN},
+        {"1−", NAN},
+        {"\u2013"
+         "1",
+         NAN},             // an en dash is not a minus
+        {"\xE2\x88", NAN}, // a cut minus
+        {"\xC2", NAN},
         // Fractions: the quotient of the exact decimals, rounded once.
         {"1/3", 1.0 / 3},
         {" -2,5 / 4 ", -0.625},
@@ -97,6 +128,8 @@ TEST(StrToFloatDef, AcceptsAndRejects) {
         {"/2", NAN},
         {"2/", NAN},
         {"1/x", NAN},
+        {"−1/−4", 0.25},
+        {"1\u00A0000/8", 125.0},
     };
     for (const auto& c : cases) {
         const double want = std::isnan(c.expected) ? def : c.expected;
@@ -108,6 +141,61 @@ TEST(StrToFloatDef, AcceptsAndRejects) {
             EXPECT_EQ(bits(fromText), bits(want)) << '"' << c.text << "\" read as " << fromText;
         }
     }
+}
+
+// However a number is written, one too small for a double is a zero of its sign, and one too
+// large is no number: long runs of zeros and huge exponents alike.
+TEST(StrToFloatDef, UnderflowIsZeroAndOverflowIsNoNumber) {
+    const double def = -777.25;
+    const std::string zeros(400, '0'), many(100000, '0');
+    const std::pair<std::string, double> cases[] = {
+        {"0." + zeros + "1", 0.0},
+        {"-0," + zeros + "1", -0.0},
+        {"−0." + zeros + "1", -0.0},
+        {"0." + zeros + "1e5", 0.0},
+        {"0." + zeros + "1e400", 1e-1},
+        {"0." + zeros + "1e-99999999999999999999", 0.0},
+        {"0." + many + "1e100010", 1e9},
+        {"1" + zeros, NAN},
+        {"-1" + zeros + ",5", NAN},
+        {"1" + zeros + "e-400", 1.0},
+        {"1" + zeros + "e-50", NAN},
+        {"1e-99999999999999999999", 0.0},
+        {"-1e-99999999999999999999", -0.0},
+        {"1e99999999999999999999", NAN},
+        {"0e99999999999999999999", 0.0},
+        {"0." + many, 0.0},
+        {"2e-324", 0.0},
+        {"3e-324", std::numeric_limits<double>::denorm_min()},
+        {"1,797693134862316e308", NAN},
+        {"1,7976931348623157e308", std::numeric_limits<double>::max()},
+        // Fractions alike.
+        {"0." + zeros + "1/1", 0.0},
+        {"0." + zeros + "1/-3", -0.0},
+        {"1" + zeros + "/1", NAN},
+        {"1/1" + zeros, 0.0},
+        {"1/0." + zeros + "1", NAN},
+        {"1e-400/1e-400", 1.0},
+        {"0." + zeros + "1/0." + zeros + "4", 0.25},
+        {"1e99999999999999999999/1e99999999999999999999", 1.0},
+    };
+    for (const auto& [text, expected] : cases) {
+        const double got = StrToFloatDef(std::string_view(text), def);
+        const double want = std::isnan(expected) ? def : expected;
+        EXPECT_EQ(bits(got), bits(want)) << text.substr(0, 60) << "… read as " << got;
+        EXPECT_EQ(bits(StrToFloatDef(QString::fromStdString(text), def)), bits(got));
+    }
+}
+
+TEST(StrToFloatDef, LongTextsAndEmbeddedNul) {
+    const std::string longNumber = "0." + std::string(5000, '3');
+    EXPECT_DOUBLE_EQ(StrToFloatDef(std::string_view(longNumber), 9), 1.0 / 3);
+    const std::string junk(1 << 20, 'x');
+    EXPECT_EQ(StrToFloatDef(std::string_view(junk), 9), 9);
+    const std::string withNul("12\0"
+                              "3",
+                              4);
+    EXPECT_EQ(StrToFloatDef(std::string_view(withNul), 9), 9);
 }
 
 // Integers below 2^53 are exact, so their IEEE quotient is the correctly rounded one; and a
