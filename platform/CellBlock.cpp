@@ -9,12 +9,11 @@ namespace {
 
 enum class Split { Tab, Semicolon, Blanks };
 
-// Blanks that separate values in a block split by blanks. A no-break space is one too, unless
-// it groups digits ("1 234,5" as spreadsheets write it in many locales).
+// Blanks that separate values in a block split by blanks: every space character, so that a
+// cell never starts or ends with one. A no-break space between digits may group them instead
+// ("1 234,5" as spreadsheets write it in many locales).
 bool isBlank(QStringView line, qsizetype i) {
-    const QChar c = line[i];
-    if (c == ' ' || c == '\t' || c == '\v' || c == '\f') return true;
-    return (c == QChar(0x00A0) || c == QChar(0x202F)) && !IsDigitGroupSpace(line, i);
+    return line[i].isSpace() && !IsDigitGroupSpace(line, i);
 }
 
 // A line of blanks only gives a row without cells, unless a separator makes empty cells.

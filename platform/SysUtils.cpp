@@ -293,8 +293,8 @@ struct Digits {
     int exponent = 0;
 };
 
-// precision 0: the fewest digits that read back to the same double; else at most that many,
-// correctly rounded.
+// precision 0: the fewest digits that read back to the same double; else that many, correctly
+// rounded.
 Digits decimalDigits(double magnitude, int precision) {
     char buf[64];
     const auto [end, ec] =
@@ -318,7 +318,10 @@ QString generalFormat(double value, int precision) {
     if (value == 0) return QStringLiteral("0");
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    Digits d = decimalDigits(std::fabs(value), precision);
+    // Where the exact digits are few enough they are the text; below the normal range a double
+    // holds fewer than 15 digits, and rounding to 15 would write more than it has.
+    Digits d = decimalDigits(std::fabs(value), 0);
+    if (precision > 0 && d.count > precision) d = decimalDigits(std::fabs(value), precision);
     // The few largest doubles round up past the largest one, to a text that would read as an
     // overflow; they are written rounded down instead, so that every text reads back.
     constexpr std::string_view kLargest = "179769313486231";

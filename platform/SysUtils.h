@@ -66,9 +66,11 @@ double StrToFloatDef(std::string_view utf8, double def);
 // True when text[at] is a no-break space that groups digits as StrToFloatDef reads them.
 bool IsDigitGroupSpace(QStringView text, qsizetype at);
 
-// The general format: at most 15 significant digits, the value rounded to them and trailing
-// zeros dropped; FormatSettings' decimal mark; exponent form ("1,5E-7", "2E20") when the
-// decimal exponent is below -4 or at least 15. Both zeros are "0". StrToFloatDef reads it.
+// The general format: the fewest digits that read back to the same double when they are 15
+// or fewer, else the value rounded to 15 significant digits, trailing zeros dropped (only the
+// few largest doubles are rounded down, to stay in range); FormatSettings' decimal mark;
+// exponent form ("1,5E-7", "2E20") when the decimal exponent is below -4 or at least 15.
+// Both zeros are "0". StrToFloatDef reads it.
 QString FloatToStr(double value);
 // The same layout with the fewest digits that read back to the very same double (up to 17),
 // for showing a value exactly.

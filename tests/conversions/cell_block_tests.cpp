@@ -51,6 +51,8 @@ TEST(CellBlock, ParsesWhatSpreadsheetsAndEditorsGive) {
         {"1,234\u00A0567", {{"1,234\u00A0567"}}},
         {"1\u00A0234\t5\u00A06\t\u00A07\u00A0", {{"1\u00A0234", "5\u00A06", "7"}}},
         {"1\u00A02;3", {{"1\u00A02", "3"}}},
+        // Other spaces separate as blanks, never starting or ending a cell.
+        {"1\u2009234\u3000\u20295", {{"1", "234", "5"}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(show(platform::ParseCellBlock(QString::fromUtf8(c.text))), show(c.rows))

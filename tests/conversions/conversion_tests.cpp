@@ -271,8 +271,7 @@ std::vector<double> shortDecimals() {
         text += 'e' + std::to_string(int(rng() % 630) - 320);
         double d = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-        // Below the normal range a double no longer holds 15 digits.
-        if (ec == std::errc() && std::fabs(d) >= std::numeric_limits<double>::min()) v.push_back(d);
+        if (ec == std::errc() && d != 0) v.push_back(d);
     }
     return v;
 }
@@ -342,7 +341,9 @@ TEST(FloatToStr, WritesTheGeneralFormat) {
         {1e15, "1E15"},
         {1234567890123456.0, "1,23456789012346E15"},
         {9007199254740993.0, "9,00719925474099E15"},
-        {std::numeric_limits<double>::denorm_min(), "4,94065645841247E-324"},
+        {std::numeric_limits<double>::denorm_min(), "5E-324"},
+        {std::numeric_limits<double>::denorm_min() * 12345, "6,099E-320"},
+        {-std::numeric_limits<double>::denorm_min() * 1234567, "-6,09957E-318"},
         {std::numeric_limits<double>::min(), "2,2250738585072E-308"},
         // Rounded down: the correctly rounded 1,79769313486232E308 would read as an overflow.
         {std::numeric_limits<double>::max(), "1,79769313486231E308"},
@@ -420,6 +421,7 @@ TEST(FloatToStr, ReadsBackUnderBothMarks) {
                 ASSERT_NE(text.section('E', 0, 0).back(), '0') << shown;
             }
             if (significantDigits(v) <= 15) {
+                ASSERT_EQ(text, FloatToStrExact(v));
                 ASSERT_EQ(bits(back), bits(v)) << shown;
                 ++exact;
                 continue;
