@@ -100,8 +100,9 @@ public:
     }
     Plain(const Plain&) = delete;
     Plain& operator=(const Plain&) = delete;
-    void push(char c) { data_[size_++] = c; }
-    std::size_t size() const { return size_; }
+    // Written through a pointer of the caller's, which the compiler can keep in a register.
+    char* data() { return data_; }
+    void resize(std::size_t size) { size_ = size; }
     std::string_view view() const { return {data_, size_}; }
 
 private:
@@ -141,16 +142,17 @@ bool scanDecimal(std::string_view s, Scan& out) {
         out.negative = true;
         s.remove_prefix(n);
     }
-    std::size_t i = 0, digits = 0;
+    char* const plain = out.plain.data();
+    char* w = plain;
+    std::size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
         if (isDigit(c)) {
-            out.plain.push(c);
-            ++digits;
+            *w++ = c;
             ++i;
         } else if ((c == '.' || c == ',') && out.mark == std::string_view::npos) {
-            out.mark = out.plain.size();
-            out.plain.push('.');
+            out.mark = static_cast<std::size_t>(w - plain);
+            *w++ = '.';
             ++i;
         } else if (const std::size_t n = groupSpaceAt(s, i)) {
             i += n;
@@ -158,23 +160,25 @@ bool scanDecimal(std::string_view s, Scan& out) {
             break;
         }
     }
-    if (digits == 0) return false;
-    out.exponentAt = out.plain.size();
-    if (i == s.size()) return true;
-    if (s[i] != 'e' && s[i] != 'E') return false;
-    out.plain.push('e');
-    ++i;
-    if (i < s.size() && s[i] == '+') {
+    out.exponentAt = static_cast<std::size_t>(w - plain);
+    if (out.exponentAt == (out.mark == std::string_view::npos ? 0 : 1)) return false; // no digit
+    if (i < s.size()) {
+        if (s[i] != 'e' && s[i] != 'E') return false;
+        *w++ = 'e';
         ++i;
-    } else if (const std::size_t n = minusAt(s.substr(i))) {
-        out.plain.push('-');
-        i += n;
+        if (i < s.size() && s[i] == '+') {
+            ++i;
+        } else if (const std::size_t n = minusAt(s.substr(i))) {
+            *w++ = '-';
+            i += n;
+        }
+        if (i == s.size()) return false;
+        for (; i < s.size(); ++i) {
+            if (!isDigit(s[i])) return false;
+            *w++ = s[i];
+        }
     }
-    if (i == s.size()) return false;
-    for (; i < s.size(); ++i) {
-        if (!isDigit(s[i])) return false;
-        out.plain.push(s[i]);
-    }
+    out.plain.resize(static_cast<std::size_t>(w - plain));
     return true;
 }
 
@@ -191,19 +195,14 @@ bool leadingExponent(const Scan& scan, std::int64_t& out) {
 }
 
 bool toDouble(const Scan& scan, double& out) {
-    const double zero = scan.negative ? -0.0 : 0.0;
-    std::int64_t lead = 0;
-    if (!leadingExponent(scan, lead)) {
-        out = zero;
-        return true;
-    }
     const std::string_view text = scan.plain.view();
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec == std::errc::result_out_of_range) {
         // Too small to be told from zero reads as zero, however many zeros lead it; too large
         // is no number.
-        if (lead + scan.exponent() >= 0) return false;
+        std::int64_t lead = 0;
+        if (leadingExponent(scan, lead) && lead + scan.exponent() >= 0) return false;
         value = 0;
     } else if (ec != std::errc() || end != text.data() + text.size()) {
         return false;
@@ -318,10 +317,13 @@ QString generalFormat(double value, int precision) {
     if (value == 0) return QStringLiteral("0");
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    // Where the exact digits are few enough they are the text; below the normal range a double
-    // holds fewer than 15 digits, and rounding to 15 would write more than it has.
-    Digits d = decimalDigits(std::fabs(value), 0);
-    if (precision > 0 && d.count > precision) d = decimalDigits(std::fabs(value), precision);
+    // A normal double holds 15 digits, so rounding to 15 gives its exact digits whenever they
+    // are that few. Below the normal range it holds fewer, and rounding to 15 would write
+    // more than it has: there the exact digits are the text when they are few enough.
+    const double magnitude = std::fabs(value);
+    const bool normal = magnitude >= std::numeric_limits<double>::min();
+    Digits d = decimalDigits(magnitude, normal ? precision : 0);
+    if (!normal && precision > 0 && d.count > precision) d = decimalDigits(magnitude, precision);
     // The few largest doubles round up past the largest one, to a text that would read as an
     // overflow; they are written rounded down instead, so that every text reads back.
     constexpr std::string_view kLargest = "179769313486231";
@@ -329,35 +331,42 @@ QString generalFormat(double value, int precision) {
         kLargest.copy(d.digits, kLargest.size());
         d.count = static_cast<int>(kLargest.size());
     }
-    const QChar mark = FormatSettings.DecimalSeparator;
-    QString out;
-    out.reserve(d.count + 8);
-    if (value < 0) out += '-';
+
+    // Laid out in one buffer: sign, at most 17 digits, up to four zeros after "0,", the mark,
+    // "E" and an exponent of up to four characters.
+    char16_t buf[40];
+    int n = 0;
+    const char16_t mark = FormatSettings.DecimalSeparator.unicode();
+    if (value < 0) buf[n++] = u'-';
     const auto digits = [&](int from, int to) {
         for (int i = from; i < to; ++i)
-            out += QChar(i < d.count ? d.digits[i] : '0');
+            buf[n++] = i < d.count ? static_cast<char16_t>(d.digits[i]) : u'0';
     };
     if (d.exponent < -4 || d.exponent >= 15) {
         digits(0, 1);
         if (d.count > 1) {
-            out += mark;
+            buf[n++] = mark;
             digits(1, d.count);
         }
-        out += 'E';
-        out += QString::number(d.exponent);
+        buf[n++] = u'E';
+        char e[8];
+        const auto [end, ec] = std::to_chars(e, e + sizeof e, d.exponent);
+        for (const char* c = e; c < end; ++c)
+            buf[n++] = static_cast<char16_t>(*c);
     } else if (d.exponent < 0) {
-        out += '0';
-        out += mark;
-        out += QString(-d.exponent - 1, QChar('0'));
+        buf[n++] = u'0';
+        buf[n++] = mark;
+        for (int i = d.exponent + 1; i < 0; ++i)
+            buf[n++] = u'0';
         digits(0, d.count);
     } else {
         digits(0, d.exponent + 1);
         if (d.count > d.exponent + 1) {
-            out += mark;
+            buf[n++] = mark;
             digits(d.exponent + 1, d.count);
         }
     }
-    return out;
+    return QString(reinterpret_cast<const QChar*>(buf), n);
 }
 
 } // namespace
