@@ -77,10 +77,10 @@ class BridgeTests : public QObject {
         for (int r = 0; r < n; ++r) {
             for (int c = 0; c < n; ++c) {
                 a[r * n + c] = u(rng);
-                form->a.SetCells(c, r, FloatToStr(a[r * n + c]));
+                form->a.SetCells(c, r, FloatToStrExact(a[r * n + c]));
             }
             b[r] = u(rng);
-            form->b.SetCells(0, r, FloatToStr(b[r]));
+            form->b.SetCells(0, r, FloatToStrExact(b[r]));
         }
         if (solver::solve(n, a.data(), b.data(), x.data(), 1) != solver::Outcome::Solved)
             qFatal("the random system does not solve");
@@ -295,10 +295,10 @@ private slots:
             for (int r = 0; r < n; ++r) {
                 for (int c = 0; c < n; ++c) {
                     a[r * n + c] = ties ? small(rng) : wide(rng);
-                    form->a.SetCells(c, r, FloatToStr(a[r * n + c]));
+                    form->a.SetCells(c, r, FloatToStrExact(a[r * n + c]));
                 }
                 b[r] = wide(rng);
-                form->b.SetCells(0, r, FloatToStr(b[r]));
+                form->b.SetCells(0, r, FloatToStrExact(b[r]));
                 form->x.SetCells(0, r, "old");
             }
             const reference::Result want = reference::solve(n, a, b);
