@@ -230,29 +230,6 @@ QString FitCellText(const QString& text, const QFontMetricsF& metrics, qreal wid
         metrics, width);
 }
 
-QString ExactNumberText(double value, QChar mark) {
-    if (value == 0) return QStringLiteral("0");
-    if (!std::isfinite(value)) return {};
-    const Digits d = shortestDigits(value);
-    std::string text = d.negative ? "-" : "";
-    const auto count = static_cast<int>(d.digits.size());
-    if (fixedRange(d.exponent) && d.exponent >= 0) {
-        const int whole = d.exponent + 1;
-        text += d.digits.substr(0, static_cast<std::size_t>(std::min(whole, count)));
-        text.append(static_cast<std::size_t>(std::max(0, whole - count)), '0');
-        if (count > whole) text += '.' + d.digits.substr(static_cast<std::size_t>(whole));
-    } else if (fixedRange(d.exponent)) {
-        text += "0.";
-        text.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-        text += d.digits;
-    } else {
-        text += d.digits.front();
-        if (count > 1) text += '.' + d.digits.substr(1);
-        text += 'E' + std::to_string(d.exponent);
-    }
-    return withMarks(text, mark, QChar('-'));
-}
-
 CellDelegate::CellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -324,10 +301,8 @@ QString CellDelegate::ToolTipText(const QAbstractItemView* view, const QStyleOpt
     const QString start = startOf(whole, kTipBytes, cut);
     if (cut || drawn != start) lines << brokenIntoLines(cut ? start + QStringLiteral("…") : start);
     if (exact && !whole.empty()) {
-        if (!number) number = ReadCellNumber(whole);
-        const QString digits =
-            ExactNumberText(*exact, number ? number->mark : FormatSettings.DecimalSeparator);
-        if (!digits.isEmpty() && (cut || digits != start)) lines << texts::kExactValue.arg(digits);
+        const QString digits = FloatToStrExact(*exact);
+        if (cut || digits != start) lines << texts::kExactValue.arg(digits);
     }
     if (lines.isEmpty()) return own;
     if (!own.isEmpty()) lines.prepend(own);

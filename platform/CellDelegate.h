@@ -30,11 +30,6 @@ QString FitCellText(const QString& text, const std::optional<CellNumber>& number
                     const QFontMetricsF& metrics, qreal width, bool whole = true);
 QString FitCellText(const QString& text, const QFontMetricsF& metrics, qreal width);
 
-// The shortest text that reads back as exactly the same double, in the general format's
-// notation with the given decimal mark; every digit that the value needs, however many. The one
-// place that writes this form for the grids: when SysUtils offers it, this gives way to that.
-QString ExactNumberText(double value, QChar mark);
-
 class CellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 

@@ -1,6 +1,5 @@
 // The answer grid X in the real window: how the textbook system's answer reads, and X marked
 // as the answer of the previous system from a change of A, B or the order until the next solve.
-#include "CellDelegate.h"
 #include "SysUtils.h"
 #include "Texts.h"
 #include "Unit1.h"
@@ -57,10 +56,9 @@ private slots:
             for (QString line : lines) {
                 line = line.section(' ', -1);
                 const double v = StrToFloatDef(line, std::nan(""));
-                exact = exact ||
-                        (!std::isnan(v) && line.size() > 15 &&
-                         platform::ExactNumberText(v, FormatSettings.DecimalSeparator) == line &&
-                         std::fabs(v - shown[r].toDouble()) < 1e-13);
+                exact =
+                    exact || (!std::isnan(v) && line.size() > 15 && FloatToStrExact(v) == line &&
+                              std::fabs(v - shown[r].toDouble()) < 1e-13);
             }
             QVERIFY2(exact, qPrintable(x->CellToolTip(0, r)));
         }

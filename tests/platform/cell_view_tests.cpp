@@ -20,8 +20,6 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include <bit>
-#include <cstdint>
 #include <memory>
 
 namespace {
@@ -127,6 +125,8 @@ private slots:
             {"fewer decimals", "3.14159265358979", "3.1416", "3.1416"},
             {"fewer decimals, comma", "3,14159265358979", "3,142", "3,142"},
             {"negative, comma", "-2,71828182845905", "-2,718", "-2,718"},
+            {"typeset minus", "\u22123,14159265358979", "\u22123,142", "\u22123,142"},
+            {"digit groups", "1\u00a0234\u00a0567,891", "1234568", "1234568"},
             {"small, fixed", "0,000123456", "0,00012", "0,00012"},
             {"small, exponent", "0.0000123456", "1.23E-5", "1.23E-5"},
             {"exponent as written", "-1.5000000000e-7", "-1.5E-7", "-1.5E-7"},
@@ -186,7 +186,7 @@ private slots:
         for (bool rounded : {false, true}) {
             std::vector<QString> texts;
             for (double v : answer)
-                texts.push_back(rounded ? FloatToStr(v) : platform::ExactNumberText(v, QChar('.')));
+                texts.push_back(rounded ? FloatToStr(v) : FloatToStrExact(v));
             w.x->SetColumnTexts(0, texts);
             for (int r = 0; r < 3; ++r) {
                 QCOMPARE(w.x->DrawnText(0, r), shown[r]);
@@ -197,7 +197,7 @@ private slots:
         w.x->clearSelection();
         w.x->setCurrentIndex({});
         const QRect cell = w.x->visualRect(at(w.x, 0, 1));
-        w.x->SetCells(0, 1, platform::ExactNumberText(answer[1], QChar('.')));
+        w.x->SetCells(0, 1, FloatToStrExact(answer[1]));
         const QImage longText = w.x->viewport()->grab(cell).toImage();
         w.x->SetCells(0, 1, shown[1]);
         QCOMPARE(longText, w.x->viewport()->grab(cell).toImage());
@@ -231,32 +231,6 @@ private slots:
         const QString word = QString(40001, 'w');
         w.a->SetCells(0, 1, word);
         QVERIFY(w.a->DrawnText(0, 1).endsWith(QStringLiteral("…")));
-    }
-
-    void writesTheExactValue_data() {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("zero") << 0.0 << "0";
-        QTest::newRow("negative zero") << -0.0 << "0";
-        QTest::newRow("integer") << 3.0 << "3";
-        QTest::newRow("above two") << 2.0000000000000004 << "2,0000000000000004";
-        QTest::newRow("below minus one") << -0.9999999999999991 << "-0,9999999999999991";
-        QTest::newRow("a tenth") << 0.1 << "0,1";
-        QTest::newRow("smallest fixed") << 0.0001 << "0,0001";
-        QTest::newRow("below the fixed range") << 0.00001234 << "1,234E-5";
-        QTest::newRow("large, fixed") << 123456789012345.0 << "123456789012345";
-        QTest::newRow("large, exponent") << 1e15 << "1E15";
-        QTest::newRow("largest") << 1.7976931348623157e308 << "1,7976931348623157E308";
-        QTest::newRow("smallest subnormal") << 5e-324 << "5E-324";
-    }
-    void writesTheExactValue() {
-        QFETCH(double, value);
-        QFETCH(QString, text);
-        const QString exact = platform::ExactNumberText(value, QChar(','));
-        QCOMPARE(exact, text);
-        const double back = StrToFloatDef(exact, -1);
-        QCOMPARE(std::bit_cast<std::uint64_t>(back),
-                 std::bit_cast<std::uint64_t>(value == 0 ? 0.0 : value));
     }
 };
 
