@@ -3,6 +3,7 @@
 #include "gemm.h"
 #include "pack.h"
 #include "thread_pool.h"
+#include "tuning.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,30 +33,20 @@ constexpr std::size_t round_up(std::size_t v, std::size_t m) {
     return (v + m - 1) / m * m;
 }
 
-// Panel columns below this width are eliminated column by column.
-constexpr std::size_t kLeafWidth = 16;
-// A leaf is split over threads only when each gets at least this many rows.
-constexpr std::size_t kLeafRowsPerThread = 128;
-// Larger teams gain little and wait longer whenever one member loses its core.
-constexpr std::size_t kLeafTeamMax = 8;
-// From this many threads on, the next panel is factored while the trailing update runs.
-constexpr unsigned kLookAheadThreads = 4;
-// Rows of the block row solved directly between two GEMM updates.
-constexpr std::size_t kTriangleRows = 2 * MR;
-// Columns of the trailing matrix per task in the block-row phase.
-constexpr std::size_t kSlabCols = 16 * NR;
-// Rows of L per packing task.
-constexpr std::size_t kPackRows = 16 * MR;
+using tuning::kLeafRowsPerThread;
+using tuning::kLeafTeamMax;
+using tuning::kLeafWidth;
+using tuning::kLookAheadThreads;
+using tuning::kPackRows;
+using tuning::kSlabCols;
+using tuning::kTriangleRows;
 
 class Elimination {
 public:
     Elimination(const Kernels& kern, unsigned threads, std::size_t n, double* a, double* b,
                 Progress* progress, std::size_t panel_width)
         : kern_(kern), threads_(threads), n_(n), a_(a), b_(b), piv_(n), progress_(progress) {
-        // Threads in parallel: below 3500 the narrower panel's shorter critical path outweighs
-        // its smaller GEMMs.
-        const std::size_t wide_from = threads > 1 ? 3500 : 1500;
-        nb_ = panel_width ? panel_width : (n >= wide_from ? 256 : (n >= 400 ? 128 : 64));
+        nb_ = panel_width ? panel_width : tuning::panel_width(n, threads);
         ap_ = make_buffer(round_up(n, MR) * nb_);
         bp_ = make_buffer(nb_ * round_up(n + kSlabCols, NR));
         l11_ = make_buffer(round_up(nb_, MR) * nb_);
@@ -251,11 +242,27 @@ private:
         kern_.solve_unit_lower(0, w, row(k0) + k0, n_, b_ + k0, 1, 1);
     }
 
-    // The trailing update of step k0, and the factorization of the next panel. With enough
-    // threads the next panel's columns are updated first and factored by a team of a few
-    // threads while the others update the rest: the panel is off the critical path. Panel and
-    // update share one parallel phase, so no thread sleeps between them and none stays idle
-    // once the panel is done.
+    // The trailing update of step k0, and the factorization of the next panel. Panel [k0, k1)
+    // is factored: L11 (unit lower) and U11 in its top block, L21 below, its row exchanges in
+    // piv[k0, k1) and applied within the panel's columns only.
+    //
+    //          k0      k1       k2                   n
+    //      k0  +-------+--------+--------------------+
+    //          | U11   |  A12: exchanged, then       |  phase 1, by column slabs:
+    //          |   L11 |  U12 = L11^-1 A12, packed   |  U12 row block by row block
+    //      k1  +-------+--------+--------------------+
+    //          |       |        |                    |  phase 1, by row tasks: L21
+    //          |  L21  |  A22'  |       A22''        |  packed, b[k1, n) -= L21 b[k0, k1)
+    //          |       | (next  |                    |
+    //          |       | panel) |                    |  phase 2: A22 -= L21 U12
+    //      n   +-------+--------+--------------------+
+    //
+    // Phase 2 with few threads, or at the last panel: the whole of A22 is updated, then the
+    // next panel [k1, k2) is factored. With enough threads the next panel's columns A22' are
+    // updated first, and then a team of a few threads factors them while the others update
+    // A22'': the panel is off the critical path. Panel and update share one parallel phase, so
+    // no thread sleeps between them, and the team's members take update tiles once the panel
+    // is done.
     bool update_trailing_and_factor_next(std::size_t k0, std::size_t w) {
         const std::size_t k1 = k0 + w, m = n_ - k1;
         pack_a(kern_, row(k0) + k0, n_, w, w, l11_.get(), MR * w);
@@ -300,7 +307,8 @@ private:
         const std::size_t rest_cols = m - next, tiles = gemm_tile_count(m, rest_cols);
         // The first tasks, taken by as many threads, are the panel's team; its members go on
         // to the update's tiles when the panel is done.
-        const unsigned members = panel_team(std::max(threads_ / 3, 2u), m);
+        const unsigned members =
+            panel_team(std::max(threads_ / tuning::kLookAheadTeamShare, 2u), m);
         Team team(members);
         parallel_for(threads_, members + tiles, [&](std::size_t t) {
             if (t < members)

@@ -4,6 +4,7 @@
 #include "lu.h"
 #include "screen.h"
 #include "thread_pool.h"
+#include "tuning.h"
 
 #include <algorithm>
 
@@ -15,15 +16,13 @@ std::optional<Outcome> run(std::size_t n, double* a, double* b, double* x, unsig
                            Progress* progress) {
     if (n == 0) return Outcome::Solved;
     // Small systems finish before more threads pay for their wake-ups, and below 1800 the
-    // steps are too short to keep more than a few busy (measured: 4 threads are best around
-    // 500, 8 around 1000, 10 around 1500). Any count gives the same bits, so this is only
+    // steps are too short to keep many busy. Any count gives the same bits, so this is only
     // about time.
-    const std::size_t useful =
-        n < 300 ? 1 : (n < 600 ? 4 : (n < 1200 ? 8 : (n < 1800 ? 10 : n / 120)));
+    const std::size_t useful = detail::tuning::useful_threads(n);
     if (threads == 0) {
         threads = detail::hardware_threads();
         if (threads > useful) threads = static_cast<unsigned>(useful);
-    } else if (n >= 1500 && threads > useful) {
+    } else if (n >= detail::tuning::kCapAskedThreadsFrom && threads > useful) {
         // Asked for more than that, the extra threads would only slow the others down.
         threads = static_cast<unsigned>(useful);
     }

@@ -52,7 +52,9 @@ private:
 // after a run that reached back substitution, a holds the eliminated matrix (its
 // diagonal and upper triangle are the U of the elimination, row order as pivoted).
 // x receives the n solution values, and only when the outcome is Solved.
-// threads = 0 lets the core choose by n; the result is the same bits for any count.
+// threads: 0 takes the machine's hardware threads, but no more than the order can keep busy
+// (one below order 300). A count given is taken as it is below order 1500 and cut to what the
+// order can keep busy from there. Every count gives the same bits; only the time differs.
 Outcome solve(std::size_t n, double* a, double* b, double* x, unsigned threads = 0);
 
 // As above, reporting the Checking and Eliminating phases to progress and stopping soon after

@@ -1,16 +1,9 @@
-// The loops shared by every kernel variant, included once per instruction set inside its own
-// namespace: the compiler vectorises them for that set, the operations stay the same.
-// Needs <cmath>, <cstddef>, <cstdint> and <vector>, and solver/core/kernels.h, before inclusion.
-
-// The screen's truncated difference as an exact integer-valued double, saturated to int32;
-// NaN counts as 0.
-inline double truncated_difference(double upper, double lower) {
-    const double d = upper - lower;
-    if (!(d == d)) return 0.0;
-    const double clamped =
-        d < -2147483648.0 ? -2147483648.0 : (d > 2147483647.0 ? 2147483647.0 : d);
-    return std::trunc(clamped);
-}
+// The loops shared by every kernel variant: elimination of leaf columns and of row ranges,
+// the pivot search, packing and transposes, the unit lower triangle, the vector update, back
+// substitution and the screen's filter. Included once per instruction set inside the variant's
+// own namespace: the compiler vectorises them for that set, the operations stay the same.
+// Needs <cmath>, <cstddef>, <cstdint> and <vector>, kernels.h and truncated_difference.h before
+// inclusion.
 
 // Rows [i0, i1) of step k against pivot row rk (indexed by column), columns up to c1. With
 // `search`, tracks the pivot candidate of column k+1 in best/p (lowest row wins ties).

@@ -1,0 +1,93 @@
+#pragma once
+// The core's tuning table: every count and size that was chosen by timing, in one place, each
+// with the machine and the command it was timed with. None of them changes a bit of any
+// result (every tiling, task size and thread count performs the same operations in the same
+// order); they only move time. On another machine, rerun the command beside an entry.
+//
+// Machine M1: AMD EPYC (Zen 3), a 15-core KVM virtual machine with AVX2 and FMA, 32 KB L1d and
+// 512 KB L2 per core, 32 MB L3; Debian 12, gcc 12, Release build.
+// Command B: env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OMP_WAIT_POLICY=passive
+//            build/bench/solver_bench  with the options given at each entry; the columns to
+//            read are "ours[s]" (the whole solve), "screen", "advScreen" and "diagScreen".
+// Entries that are not options of the benchmark were timed by rebuilding with each candidate
+// value and running the command given; "both" means --threads 1,0 (one thread, all threads).
+// MR × NR, the register tile of the GEMM micro-kernel, is the kernels' shape and lives in
+// kernels.h.
+
+#include "kernels.h"
+
+#include <cstddef>
+
+namespace solver::detail::tuning {
+
+// ---- Threads by order (solve.cpp) ---------------------------------------------------------
+// M1, B --n 300,500,1000,1500,1800,2000,4000 --threads 1,2,3,4,6,8,10,12,15 --all-threads-n none:
+// 4 threads are best around 500, 8 around 1000, 10 around 1500; from 1800 the single-phase
+// steps keep every thread busy, at about 120 rows a thread. Below 300 one thread wins.
+constexpr std::size_t useful_threads(std::size_t n) {
+    return n < 300 ? 1 : (n < 600 ? 4 : (n < 1200 ? 8 : (n < 1800 ? 10 : n / 120)));
+}
+// A count asked of the core is cut to useful_threads from this order on, where the extra
+// threads only slow the others down (same command).
+inline constexpr std::size_t kCapAskedThreadsFrom = 1500;
+
+// ---- The elimination (lu.cpp) -------------------------------------------------------------
+// Panel width: 64 below order 400, 128 from there, 256 from 1500 on one thread and from 3500
+// with threads, where the narrower panel's shorter critical path stops outweighing its
+// smaller GEMMs. M1, B --n 300,400,1000,1500,2000,3000,3500,4000 --threads 1,0, rebuilt with
+// each width.
+constexpr std::size_t panel_width(std::size_t n, unsigned threads) {
+    const std::size_t wide_from = threads > 1 ? 3500 : 1500;
+    return n >= wide_from ? 256 : (n >= 400 ? 128 : 64);
+}
+// Panel columns at most this wide are eliminated column by column (a leaf of the recursion).
+// M1, B --n 500,1000,2000 --threads 1,0, rebuilt with 8, 16, 32.
+inline constexpr std::size_t kLeafWidth = 16;
+// A leaf is split over a team only when each member gets at least this many rows, and a team
+// has at most kLeafTeamMax members: larger teams gain little and wait longer whenever one
+// member loses its core. M1, B --n 1000,2000,4000 --threads 0 --all-threads-n 8000.
+inline constexpr std::size_t kLeafRowsPerThread = 128;
+inline constexpr std::size_t kLeafTeamMax = 8;
+// From this many threads on, the next panel is factored by a team of threads / 3 (at least 2)
+// while the others do the trailing update. M1, B --n 1000,2000,4000 --threads 2,3,4,6,0.
+inline constexpr unsigned kLookAheadThreads = 4;
+inline constexpr unsigned kLookAheadTeamShare = 3;
+// Rows of the block row of U solved directly between two GEMM updates. M1, B --n 1000,2000,4000
+// both, rebuilt with MR, 2 MR, 4 MR.
+inline constexpr std::size_t kTriangleRows = 2 * MR;
+// Columns of the trailing matrix per task of the block-row phase, and rows of L per packing
+// task of the same phase. M1, B --n 1000,2000,4000 both, rebuilt with halves and doubles.
+inline constexpr std::size_t kSlabCols = 16 * NR;
+inline constexpr std::size_t kPackRows = 16 * MR;
+
+// ---- The trailing update (gemm.cpp) -------------------------------------------------------
+// Output tile of one GEMM task: its L rows stay in L2 while the U slivers pass through L1.
+// M1, B --n 1000,2000,4000 both --all-threads-n 8000, rebuilt with 8/16/32 MR × 16/32/64 NR.
+inline constexpr std::size_t kTileRows = 16 * MR;
+inline constexpr std::size_t kTileCols = 32 * NR;
+
+// ---- The row screen (screen.cpp) ----------------------------------------------------------
+// Rows k of the pairs (k, r) per task, and rows r per call of the filter. M1, B --n
+// 500,1000,2000,4000 both, columns "screen", "advScreen" and "diagScreen".
+inline constexpr std::size_t kScreenRowsPerTask = 16;
+inline constexpr std::size_t kScreenChunk = 512;
+// Sample columns the cheap filter may hold: the first guesses and the columns learnt from the
+// survivors. Same command, "advScreen".
+inline constexpr std::size_t kFilterColumnsMax = 12;
+// Pairs of rows sampled to tell whether most pairs agree at column 1 (the filter's branch-free
+// mode), and rows sampled for the column means of the telling columns. Same command,
+// "advScreen" and "diagScreen".
+inline constexpr std::size_t kAgreementSample = 256;
+inline constexpr std::size_t kTellingSampleRows = 64;
+
+// ---- The condition estimate (condition.cpp) -----------------------------------------------
+// Rows of a triangle solved by one thread between the parallel updates of the rest.
+// M1, B --n 1000,2000,4000 --threads 1,0 --all-threads-n 8000, column "rcond[s]", rebuilt with
+// 64, 128, 256, 512.
+inline constexpr std::size_t kTriangleBlock = 256;
+// Columns (or rows) of one task of those updates. Same command.
+inline constexpr std::size_t kUpdateTaskWidth = 256;
+// The 1-norm of A is taken by tasks of this many columns. Same command.
+inline constexpr std::size_t kNormTaskCols = 512;
+
+} // namespace solver::detail::tuning
