@@ -177,6 +177,7 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
     RunProgress progress;
     std::unique_ptr<double[]> storage;
     Outcome outcome = Outcome::Solved;
+    Report report;
     bool finite = false;
     std::vector<QString> texts;
     QString check;
@@ -204,7 +205,7 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
         if (progress.core.Cancelled()) return;
 
         progress.Solving();
-        const std::optional<Outcome> result = solve(n, a, b, x, 0, progress.core);
+        const std::optional<Outcome> result = solve(n, a, b, x, 0, progress.core, report);
         if (!result) return;
         outcome = *result;
         if (outcome != Outcome::Solved) return;
@@ -239,7 +240,7 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
     // The last pivot is never tested before the division; an infinite or undefined answer
     // is reported rather than written into the grid.
     if (!finite) {
-        if (storage[n * n - 1] == 0) throw EZeroDivide(texts::kLastPivotZero);
+        if (report.last_pivot_zero) throw EZeroDivide(texts::kLastPivotZero);
         throw EOverflow(texts::kOverflow);
     }
 

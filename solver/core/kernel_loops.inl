@@ -170,8 +170,8 @@ inline std::size_t pivot_row(const double* c, std::size_t r0, std::size_t m) {
     return p;
 }
 
-inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_t c0,
-                           std::size_t c1, std::size_t* piv) {
+inline std::size_t factor_columns(std::size_t n, double* a, std::size_t lda, std::size_t c0,
+                                  std::size_t c1, std::size_t* piv) {
     // Works on a column-major copy: every step then streams through contiguous columns, and
     // the divisions and updates run down a column in vector registers.
     const std::size_t w = c1 - c0, m = n - c0;
@@ -180,7 +180,7 @@ inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
     double* col = buffer.data();
     double* panel = a + c0 * lda + c0;
     transpose_block(panel, lda, col, m, w, false);
-    bool ok = true;
+    std::size_t stop = c1;
     for (std::size_t k = 0; k < w; ++k) {
         double* ck = col + k * m;
         const std::size_t p = pivot_row(ck, k, m);
@@ -195,7 +195,7 @@ inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
         if (c0 + k + 1 >= n) break;
         const double pivot = ck[k];
         if (pivot == 0.0) {
-            ok = false;
+            stop = c0 + k;
             break;
         }
         for (std::size_t i = k + 1; i < m; ++i)
@@ -208,7 +208,7 @@ inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
         }
     }
     transpose_block(panel, lda, col, m, w, true);
-    return ok;
+    return stop;
 }
 
 inline void eliminate_rows(double* a, std::size_t lda, std::size_t i0, std::size_t i1,

@@ -22,10 +22,10 @@ struct Kernels {
     void (*pack_sliver)(const double* a, std::size_t lda, std::size_t kc, double* ap);
 
     // Column-by-column elimination of columns [c0, c1) over rows [c0, n) with the pivot rule,
-    // swapping only inside those columns. Records the pivot rows in piv[c0..c1). Returns false
-    // at a zero pivot that still has rows below it.
-    bool (*factor_columns)(std::size_t n, double* a, std::size_t lda, std::size_t c0,
-                           std::size_t c1, std::size_t* piv);
+    // swapping only inside those columns. Records the pivot rows in piv[c0..c1). Returns c1,
+    // or the column of a zero pivot that still has rows below it, where it stopped.
+    std::size_t (*factor_columns)(std::size_t n, double* a, std::size_t lda, std::size_t c0,
+                                  std::size_t c1, std::size_t* piv);
 
     // One step of the same elimination on rows [i0, i1) only, against the pivot row's
     // entries seg[0..c1-c0) (columns c0..c1-1). With `search`, also returns the best pivot

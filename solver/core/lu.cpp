@@ -102,6 +102,7 @@ private:
         // barriers[c - 1] is for the first c members.
         std::vector<std::unique_ptr<SpinBarrier>> barriers;
         std::atomic<bool> zero_pivot{false};
+        std::atomic<std::size_t> zero_column{0}; // where, once zero_pivot is set
         // Double-buffered by step parity: one step's offers are read while the next are written.
         std::vector<Offer> offers;
         std::vector<double> rows_buf;
@@ -122,7 +123,14 @@ private:
         parallel_team(members, [&](std::size_t me) {
             factor_panel(c0, c1, team, static_cast<unsigned>(me));
         });
-        return !team.zero_pivot.load();
+        return !stopped_at_zero(team);
+    }
+
+    // Whether the team met a zero pivot, which then is the run's.
+    bool stopped_at_zero(const Team& team) {
+        if (!team.zero_pivot.load()) return false;
+        zero_column_ = team.zero_column.load();
+        return true;
     }
 
     // Columns [c0, c1) over rows [c0, n), run by every member of the team alike: halves
@@ -173,8 +181,13 @@ private:
         const unsigned team = static_cast<unsigned>(
             std::min<std::size_t>({team_state.size, rows / kLeafRowsPerThread, kLeafTeamMax}));
         if (team < 2) {
-            if (me == 0 && !kern_.factor_columns(n_, a_, n_, c0, c1, piv_.data()))
-                team_state.zero_pivot.store(true, std::memory_order_relaxed);
+            if (me == 0) {
+                const std::size_t stop = kern_.factor_columns(n_, a_, n_, c0, c1, piv_.data());
+                if (stop < c1) {
+                    team_state.zero_column.store(stop, std::memory_order_relaxed);
+                    team_state.zero_pivot.store(true, std::memory_order_relaxed);
+                }
+            }
         } else if (me < team) {
             factor_leaf_rows(c0, c1, team_state, *team_state.barriers[team - 1], team, me);
         }
@@ -223,6 +236,7 @@ private:
                 std::copy(own_row_slot(par), own_row_slot(par) + w, row(p) + c0);
             if (k + 1 >= n_) break;
             if (seg[k - c0] == 0.0) {
+                ts.zero_column.store(k, std::memory_order_relaxed);
                 ts.zero_pivot.store(true, std::memory_order_relaxed);
                 break;
             }
@@ -316,7 +330,7 @@ private:
             else
                 gemm_tile(kern_, t - members, m, rest_cols, rest, row(k1) + k2, n_);
         });
-        return !team.zero_pivot.load();
+        return !stopped_at_zero(team);
     }
 
     // A team of up to `threads` for a panel of `rows` rows: each member with rows enough to
@@ -326,6 +340,43 @@ private:
             rows / kLeafRowsPerThread, 1, std::min<std::size_t>(threads, kLeafTeamMax)));
     }
 
+public:
+    // The column of the zero pivot that stopped run().
+    std::size_t zero_column() const { return zero_column_; }
+    const std::vector<std::size_t>& pivots() const { return piv_; }
+
+    // Each panel's exchanges were applied within the panel and to the columns on its right,
+    // not to the multipliers of the panels before it, which nothing reads on the way to x.
+    // Applies them there too, so that a holds L and U with P·A = L·U, and tells whether any
+    // entry of the two is infinite or NaN. Moves entries below the diagonal only.
+    bool complete_lower_and_find_non_finite() const {
+        const std::size_t slabs = (n_ + tuning::kLowerSlabCols - 1) / tuning::kLowerSlabCols;
+        std::atomic<bool> non_finite{false};
+        parallel_for(threads_, slabs, [&](std::size_t t) {
+            const std::size_t j0 = t * tuning::kLowerSlabCols;
+            const std::size_t j1 = std::min(n_, j0 + tuning::kLowerSlabCols);
+            // Exchanges of the panels that start right of j0, in the order they were made.
+            for (std::size_t k = (j0 / nb_ + 1) * nb_; k < n_; ++k) {
+                const std::size_t panel = k / nb_ * nb_;
+                if (piv_[k] != k) {
+                    double* rk = row(k);
+                    double* rp = row(piv_[k]);
+                    for (std::size_t c = j0; c < std::min(j1, panel); ++c)
+                        std::swap(rk[c], rp[c]);
+                }
+            }
+            bool finite = true;
+            for (std::size_t r = 0; r < n_; ++r) {
+                const double* ar = row(r);
+                for (std::size_t c = j0; c < j1; ++c)
+                    finite &= std::isfinite(ar[c]);
+            }
+            if (!finite) non_finite.store(true, std::memory_order_relaxed);
+        });
+        return non_finite.load();
+    }
+
+private:
     const Kernels& kern_;
     unsigned threads_;
     std::size_t n_;
@@ -335,18 +386,27 @@ private:
     std::size_t nb_ = 0;
     Buffer ap_, bp_, l11_, panel_bp_, panel_ap_;
     Progress* progress_;
+    std::size_t zero_column_ = 0;
 };
 
 } // namespace
 
 std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads, std::size_t n,
                                            double* a, double* b, double* x, Progress* progress,
-                                           std::size_t panel_width) {
+                                           std::size_t panel_width, Report* report) {
     Elimination e(kern, threads, n, a, b, progress, panel_width);
     const bool ok = e.run();
     if (progress && progress->Cancelled()) return std::nullopt;
-    if (!ok) return Outcome::ZeroPivot;
+    if (!ok) {
+        if (report) report->zero_pivot = Report::ZeroColumn{e.zero_column(), e.zero_column()};
+        return Outcome::ZeroPivot;
+    }
     kern.back_substitute(n, a, b, x);
+    if (report) {
+        report->last_pivot_zero = a[n * n - 1] == 0.0;
+        report->eliminated_non_finite = e.complete_lower_and_find_non_finite();
+        report->pivots = e.pivots();
+    }
     return Outcome::Solved;
 }
 

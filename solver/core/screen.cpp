@@ -186,7 +186,7 @@ private:
 } // namespace
 
 bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t n, const double* a,
-                             Progress* progress) {
+                             Progress* progress, Report::DependentPair* first) {
     if (n < 2) return false;
     FilterColumns filter(n, a);
     const bool dense = mostly_agree(n, a);
@@ -194,13 +194,23 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
 
     constexpr std::size_t kPairRowsPerTask = tuning::kScreenRowsPerTask;
     constexpr std::size_t kChunk = tuning::kScreenChunk;
-    std::atomic<bool> found{false};
+    // The first dependent pair found so far, as k·n + r: a task goes on with row k only while
+    // no pair of an earlier row is known, so that the pair reported is the first in order.
+    constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+    std::atomic<std::uint64_t> found{kNone};
+    std::atomic<bool> cancelled{false};
+    const auto record = [&](std::size_t k, std::size_t r) {
+        const std::uint64_t key = std::uint64_t(k) * n + r;
+        std::uint64_t seen = found.load(std::memory_order_relaxed);
+        while (key < seen && !found.compare_exchange_weak(seen, key, std::memory_order_relaxed)) {
+        }
+    };
     std::atomic<std::size_t> pairsDone{0};
     const double pairs = 0.5 * double(n) * double(n - 1);
     const std::size_t tasks = (n - 1 + kPairRowsPerTask - 1) / kPairRowsPerTask;
     parallel_for(threads, tasks, [&](std::size_t t) {
         if (progress) {
-            if (progress->Cancelled()) found.store(true, std::memory_order_relaxed);
+            if (progress->Cancelled()) cancelled.store(true, std::memory_order_relaxed);
             std::size_t pairsInTask = 0;
             for (std::size_t k = t * kPairRowsPerTask;
                  k < std::min((t + 1) * kPairRowsPerTask, n - 1); ++k)
@@ -215,7 +225,9 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
         const double* columns[FilterColumns::kMax + 2];
         const std::size_t k_end = std::min((t + 1) * kPairRowsPerTask, n - 1);
         for (std::size_t k = t * kPairRowsPerTask; k < k_end; ++k) {
-            if (found.load(std::memory_order_relaxed)) return;
+            if (cancelled.load(std::memory_order_relaxed) ||
+                found.load(std::memory_order_relaxed) < std::uint64_t(k) * n)
+                return;
             bool own_small = true;
             const bool with_own = telling.on();
             if (with_own) {
@@ -242,7 +254,8 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
                         if (telling.tells_apart(k, r)) continue;
                         const std::size_t c = kern.first_difference(n, a + k * n, a + r * n);
                         if (c == n) {
-                            found.store(true, std::memory_order_relaxed);
+                            // The first of row k: rows are visited in increasing r.
+                            record(k, r);
                             return;
                         }
                         filter.learn(c);
@@ -252,7 +265,16 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
             }
         }
     });
-    return found.load();
+    if (cancelled.load()) return true;
+    const std::uint64_t key = found.load();
+    if (key == kNone) return false;
+    if (first) {
+        const std::size_t k = key / n, r = key % n;
+        first->first = k;
+        first->second = r;
+        first->difference = static_cast<std::int32_t>(truncated_difference(a[r * n], a[k * n]));
+    }
+    return true;
 }
 
 } // namespace solver::detail

@@ -15,7 +15,9 @@
 // kernels.h.
 
 #include "kernels.h"
+#include "thread_pool.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace solver::detail::tuning {
@@ -30,6 +32,16 @@ constexpr std::size_t useful_threads(std::size_t n) {
 // A count asked of the core is cut to useful_threads from this order on, where the extra
 // threads only slow the others down (same command).
 inline constexpr std::size_t kCapAskedThreadsFrom = 1500;
+
+// The threads a run of order n takes when `asked` for (0: the core's choice). Small systems
+// finish before more threads pay for their wake-ups, and below 1800 the steps are too short to
+// keep many busy. Any count gives the same bits, so this is only about time.
+inline unsigned threads_for(std::size_t n, unsigned asked) {
+    const std::size_t useful = useful_threads(n);
+    if (asked == 0) return static_cast<unsigned>(std::min<std::size_t>(hardware_threads(), useful));
+    if (n >= kCapAskedThreadsFrom && asked > useful) return static_cast<unsigned>(useful);
+    return asked;
+}
 
 // ---- The elimination (lu.cpp) -------------------------------------------------------------
 // Panel width: 64 below order 400, 128 from there, 256 from 1500 on one thread and from 3500
@@ -87,7 +99,9 @@ inline constexpr std::size_t kTellingSampleRows = 64;
 inline constexpr std::size_t kTriangleBlock = 256;
 // Columns (or rows) of one task of those updates. Same command.
 inline constexpr std::size_t kUpdateTaskWidth = 256;
-// The 1-norm of A is taken by tasks of this many columns. Same command.
+// The 1-norm of A is taken by tasks of this many columns, and L is completed (lu.cpp) by tasks
+// of this many columns. Same command, column "report[s]".
 inline constexpr std::size_t kNormTaskCols = 512;
+inline constexpr std::size_t kLowerSlabCols = 512;
 
 } // namespace solver::detail::tuning
