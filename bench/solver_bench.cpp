@@ -1,5 +1,6 @@
 // Times solver::solve against LAPACKE_dgesv (OpenBLAS) and Eigen's PartialPivLU on the same
-// random systems, alternating the three within one run, and reports medians.
+// random systems, alternating the three within one run, and reports medians; and the checks of
+// an answer that the window runs after it: the solve with a report, the condition estimate.
 //
 //   solver_bench [--n 500,1000,2000,4000] [--all-threads-n 8000|none] [--threads 1,0]
 //                [--repeats 5] [--cooldown-ms 150]
@@ -152,6 +153,7 @@ struct Row {
     std::size_t n;
     unsigned threads;
     double ours, screen, openblas, eigen, dgemm_gflops, adversarial_screen, diagonal_screen;
+    double with_report, rcond;
     long peak_kib, extra_kib;
 };
 
@@ -187,9 +189,9 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
     // "All threads" is asked of the core the way a caller would: 0, letting it pick.
     const unsigned ours_threads = threads == solver::detail::hardware_threads() ? 0 : threads;
 
-    std::vector<double> wa(n * n), wb(n), x_ours(n), x_blas(n), x_eigen(n);
+    std::vector<double> wa(n * n), wb(n), x_ours(n), x_report(n), x_blas(n), x_eigen(n);
     std::vector<int> ipiv(n);
-    std::vector<double> t_ours, t_screen, t_blas, t_eigen;
+    std::vector<double> t_ours, t_screen, t_blas, t_eigen, t_report, t_rcond;
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep) {
         wa = a, wb = b;
@@ -199,6 +201,19 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
             solver::solve(n, wa.data(), wb.data(), x_ours.data(), ours_threads);
         t_ours.push_back(seconds_since(t0));
         ok = ok && out == solver::Outcome::Solved;
+
+        wa = a, wb = b;
+        cool_down(threads);
+        solver::Report report;
+        t0 = Clock::now();
+        ok = solver::solve(n, wa.data(), wb.data(), x_report.data(), ours_threads, report) ==
+                 solver::Outcome::Solved &&
+             ok;
+        t_report.push_back(seconds_since(t0));
+        t0 = Clock::now();
+        const double rcond = solver::reciprocal_condition(n, wa.data(), report, ours_threads);
+        t_rcond.push_back(seconds_since(t0));
+        ok = ok && rcond > 0 && x_report == x_ours;
 
         t0 = Clock::now();
         const bool dep = solver::detail::rows_linearly_dependent(kern, threads, n, a.data());
@@ -270,6 +285,8 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
            2.0 * n * n * n / median(t_gemm) * 1e-9,
            median(t_adv),
            median(t_diag),
+           median(t_report),
+           median(t_rcond),
            -1,
            -1};
     peak_memory(n, ours_threads, row.peak_kib, row.extra_kib);
@@ -331,9 +348,10 @@ int main(int argc, char** argv) {
     std::printf("our kernels: %s; OpenBLAS core: %s; dgesv from %s; hardware threads: %u\n",
                 solver::detail::active_kernels().name, openblas_get_corename(),
                 info.dli_fname ? info.dli_fname : "?", hw);
-    std::printf("%6s %4s %10s %10s %10s %7s %7s %7s %9s %9s %7s %9s %9s %9s %9s %9s\n", "n", "thr",
-                "ours[s]", "OpenBLAS", "Eigen", "GF/s", "/OBLAS", "/Eigen", "dgemmGF", "ofdgemm",
-                "screen", "elim[s]", "peakMiB", "extraMiB", "advScreen", "diagScreen");
+    std::printf("%6s %4s %10s %10s %10s %7s %7s %7s %9s %9s %7s %9s %9s %9s %9s %9s %9s %9s\n", "n",
+                "thr", "ours[s]", "OpenBLAS", "Eigen", "GF/s", "/OBLAS", "/Eigen", "dgemmGF",
+                "ofdgemm", "screen", "elim[s]", "peakMiB", "extraMiB", "advScreen", "diagScreen",
+                "report[s]", "rcond[s]");
 
     bool ok = true;
     auto report = [&](std::size_t n, unsigned t) {
@@ -342,11 +360,11 @@ int main(int argc, char** argv) {
         const double flops = 2.0 / 3.0 * n * n * n;
         const double gf = flops / r.ours * 1e-9;
         std::printf("%6zu %4u %10.4f %10.4f %10.4f %7.1f %7.3f %7.3f %9.1f %9.3f %7.4f %9.4f "
-                    "%9.1f %9.1f %9.4f %9.4f\n",
+                    "%9.1f %9.1f %9.4f %9.4f %9.4f %9.4f\n",
                     n, t, r.ours, r.openblas, r.eigen, gf, r.ours / r.openblas, r.ours / r.eigen,
                     r.dgemm_gflops, gf / r.dgemm_gflops, r.screen, r.ours - r.screen,
                     r.peak_kib / 1024.0, r.extra_kib / 1024.0, r.adversarial_screen,
-                    r.diagonal_screen);
+                    r.diagonal_screen, r.with_report, r.rcond);
         std::fflush(stdout);
     };
     for (std::size_t n : sizes)

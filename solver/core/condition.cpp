@@ -55,87 +55,70 @@ double one_norm(unsigned threads, std::size_t n, const double* a) {
 }
 
 // Each solve goes block by block (kTriangleBlock rows or columns): one thread solves the
-// block's triangle, then the entries still to come take the block's updates in parallel
-// tasks. Every entry takes its updates one fma at a time, the blocks in order and the rows or
-// columns of a block in increasing order.
+// block's triangle, four rows at a time where rows depend on each other, then the entries still
+// to come take the block's updates in parallel tasks. The blocks are fixed by n, so every entry
+// takes its updates in the same order for any thread count, one fma at a time in the kernels.
 
-void solve_lower(unsigned threads, std::size_t n, const double* lu, double* v) {
+void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                 double* v) {
     for (std::size_t i0 = 0; i0 < n; i0 += kTriangleBlock) {
         const std::size_t i1 = std::min(n, i0 + kTriangleBlock);
-        for (std::size_t i = i0 + 1; i < i1; ++i)
-            for (std::size_t j = i0; j < i; ++j)
-                v[i] = std::fma(-lu[i * n + j], v[j], v[i]);
+        for (std::size_t q0 = i0; q0 < i1; q0 += 4) {
+            const std::size_t q1 = std::min(i1, q0 + 4);
+            kern.update_vector(q1 - q0, q0 - i0, lu + q0 * n + i0, n, v + i0, v + q0);
+            for (std::size_t i = q0 + 1; i < q1; ++i)
+                kern.update_vector(1, i - q0, lu + i * n + q0, n, v + q0, v + i);
+        }
         by_tasks(threads, i1, n, [&](std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i) {
-                const double* li = lu + i * n;
-                double s = v[i];
-                for (std::size_t j = i0; j < i1; ++j)
-                    s = std::fma(-li[j], v[j], s);
-                v[i] = s;
-            }
+            kern.update_vector(last - first, i1 - i0, lu + first * n + i0, n, v + i0, v + first);
         });
     }
 }
 
-void solve_upper(unsigned threads, std::size_t n, const double* lu, double* v) {
+void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                 double* v) {
     for (std::size_t i1 = n; i1 > 0;) {
         const std::size_t i0 = i1 > kTriangleBlock ? i1 - kTriangleBlock : 0;
-        for (std::size_t i = i1; i-- > i0;) {
-            const double* ui = lu + i * n;
-            double s = v[i];
-            for (std::size_t j = i + 1; j < i1; ++j)
-                s = std::fma(-ui[j], v[j], s);
-            v[i] = s / ui[i];
+        for (std::size_t q1 = i1; q1 > i0;) {
+            const std::size_t q0 = q1 - i0 > 4 ? q1 - 4 : i0;
+            kern.update_vector(q1 - q0, i1 - q1, lu + q0 * n + q1, n, v + q1, v + q0);
+            for (std::size_t i = q1; i-- > q0;) {
+                kern.update_vector(1, q1 - i - 1, lu + i * n + i + 1, n, v + i + 1, v + i);
+                v[i] /= lu[i * n + i];
+            }
+            q1 = q0;
         }
         by_tasks(threads, 0, i0, [&](std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i) {
-                const double* ui = lu + i * n;
-                double s = v[i];
-                for (std::size_t j = i0; j < i1; ++j)
-                    s = std::fma(-ui[j], v[j], s);
-                v[i] = s;
-            }
+            kern.update_vector(last - first, i1 - i0, lu + first * n + i0, n, v + i0, v + first);
         });
         i1 = i0;
     }
 }
 
-void solve_upper_transposed(unsigned threads, std::size_t n, const double* lu, double* v) {
+void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                            double* v) {
     for (std::size_t i0 = 0; i0 < n; i0 += kTriangleBlock) {
         const std::size_t i1 = std::min(n, i0 + kTriangleBlock);
-        for (std::size_t k = i0; k < i1; ++k) {
-            double s = v[k];
-            for (std::size_t j = i0; j < k; ++j)
-                s = std::fma(-lu[j * n + k], v[j], s);
-            v[k] = s / lu[k * n + k];
+        for (std::size_t j = i0; j < i1; ++j) {
+            v[j] /= lu[j * n + j];
+            kern.update_vector_transposed(i1 - j - 1, 1, lu + j * n + j + 1, n, v + j, v + j + 1);
         }
         by_tasks(threads, i1, n, [&](std::size_t first, std::size_t last) {
-            for (std::size_t j = i0; j < i1; ++j) {
-                const double* uj = lu + j * n;
-                const double vj = v[j];
-                for (std::size_t k = first; k < last; ++k)
-                    v[k] = std::fma(-uj[k], vj, v[k]);
-            }
+            kern.update_vector_transposed(last - first, i1 - i0, lu + i0 * n + first, n, v + i0,
+                                          v + first);
         });
     }
 }
 
-void solve_lower_transposed(unsigned threads, std::size_t n, const double* lu, double* v) {
+void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                            double* v) {
     for (std::size_t i1 = n; i1 > 0;) {
         const std::size_t i0 = i1 > kTriangleBlock ? i1 - kTriangleBlock : 0;
-        for (std::size_t k = i1; k-- > i0;) {
-            double s = v[k];
-            for (std::size_t j = k + 1; j < i1; ++j)
-                s = std::fma(-lu[j * n + k], v[j], s);
-            v[k] = s;
-        }
+        for (std::size_t j = i1; j-- > i0;)
+            kern.update_vector_transposed(j - i0, 1, lu + j * n + i0, n, v + j, v + i0);
         by_tasks(threads, 0, i0, [&](std::size_t first, std::size_t last) {
-            for (std::size_t j = i0; j < i1; ++j) {
-                const double* lj = lu + j * n;
-                const double vj = v[j];
-                for (std::size_t k = first; k < last; ++k)
-                    v[k] = std::fma(-lj[k], vj, v[k]);
-            }
+            kern.update_vector_transposed(last - first, i1 - i0, lu + i0 * n + first, n, v + i0,
+                                          v + first);
         });
         i1 = i0;
     }
@@ -177,13 +160,14 @@ double reciprocal_condition(std::size_t n, const double* lu, const Report& repor
 
     // The row exchanges P only permute the columns of (L·U)⁻¹ = A⁻¹·Pᵀ, which leaves the 1-norm
     // as it is: the estimate works with L and U alone, as dgecon does.
+    const detail::Kernels& kern = detail::active_kernels();
     const auto inverse = [&](std::vector<double>& v) {
-        detail::solve_lower(threads, n, lu, v.data());
-        detail::solve_upper(threads, n, lu, v.data());
+        detail::solve_lower(kern, threads, n, lu, v.data());
+        detail::solve_upper(kern, threads, n, lu, v.data());
     };
     const auto inverse_transposed = [&](std::vector<double>& v) {
-        detail::solve_upper_transposed(threads, n, lu, v.data());
-        detail::solve_lower_transposed(threads, n, lu, v.data());
+        detail::solve_upper_transposed(kern, threads, n, lu, v.data());
+        detail::solve_lower_transposed(kern, threads, n, lu, v.data());
     };
 
     // Hager's method with Higham's refinements (LAPACK's dlacn2): a few steps of a gradient

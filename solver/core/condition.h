@@ -1,6 +1,8 @@
 #pragma once
 // The checks of an answer: the condition estimate from the factors, the backward error.
 
+#include "kernels.h"
+
 #include <cstddef>
 
 namespace solver::detail {
@@ -11,9 +13,12 @@ double one_norm(unsigned threads, std::size_t n, const double* a);
 // The four solves with the factors of P·A = L·U held in lu (L unit lower, below the
 // diagonal), in place on v. Each entry takes its updates in an order fixed by n alone, so any
 // thread count gives the same bits.
-void solve_lower(unsigned threads, std::size_t n, const double* lu, double* v); // L⁻¹ v
-void solve_upper(unsigned threads, std::size_t n, const double* lu, double* v); // U⁻¹ v
-void solve_upper_transposed(unsigned threads, std::size_t n, const double* lu, double* v); // U⁻ᵀ v
-void solve_lower_transposed(unsigned threads, std::size_t n, const double* lu, double* v); // L⁻ᵀ v
+// L⁻¹ v, U⁻¹ v, U⁻ᵀ v and L⁻ᵀ v.
+void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu, double* v);
+void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu, double* v);
+void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                            double* v);
+void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                            double* v);
 
 } // namespace solver::detail

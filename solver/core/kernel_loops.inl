@@ -1,7 +1,8 @@
 // The loops shared by every kernel variant: elimination of leaf columns and of row ranges,
-// the pivot search, packing and transposes, the unit lower triangle, the vector update, back
-// substitution and the screen's filter. Included once per instruction set inside the variant's
-// own namespace: the compiler vectorises them for that set, the operations stay the same.
+// the pivot search, packing and transposes, the unit lower triangle, the vector updates (of b
+// in the elimination, and of the condition estimate's solves), back substitution and the
+// screen's filter. Included once per instruction set inside the variant's own namespace: the
+// compiler vectorises them for that set, the operations stay the same.
 // Needs <cmath>, <cstddef>, <cstdint> and <vector>, kernels.h and truncated_difference.h before
 // inclusion.
 
@@ -258,6 +259,16 @@ inline void update_vector(std::size_t m, std::size_t kc, const double* l, std::s
         for (std::size_t s = 0; s < kc; ++s)
             yi = std::fma(-li[s], v[s], yi);
         y[i] = yi;
+    }
+}
+
+inline void update_vector_transposed(std::size_t m, std::size_t kc, const double* u,
+                                     std::size_t ldu, const double* v, double* y) {
+    for (std::size_t s = 0; s < kc; ++s) {
+        const double* us = u + s * ldu;
+        const double vs = v[s];
+        for (std::size_t i = 0; i < m; ++i)
+            y[i] = std::fma(-us[i], vs, y[i]);
     }
 }
 

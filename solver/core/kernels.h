@@ -44,6 +44,11 @@ struct Kernels {
     void (*update_vector)(std::size_t m, std::size_t kc, const double* l, std::size_t ldl,
                           const double* v, double* y);
 
+    // The transposed form: y[i] = y[i] - sum over s of u[s][i]·v[s], one fma per s in
+    // increasing order, for i in [0, m) (u's row s at u + s·ldu).
+    void (*update_vector_transposed)(std::size_t m, std::size_t kc, const double* u,
+                                     std::size_t ldu, const double* v, double* y);
+
     // x[k] = (b[k] - sum over j>k of a[k][j]·x[j]) / a[k][k], k = n-1 down to 0, j increasing.
     void (*back_substitute)(std::size_t n, const double* a, const double* b, double* x);
 

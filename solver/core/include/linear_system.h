@@ -120,13 +120,17 @@ double backward_error(std::size_t n, const double* a, const double* b, const dou
 double backward_error(double residual, double a_norm, double x_norm, double b_norm);
 
 // An answer not to be trusted: the matrix is singular to machine precision (rcond below the
-// machine epsilon, as Octave and MATLAB warn), or x is not the exact answer of any system near
-// A·x = b (a backward error of more than kBackwardErrorLimit epsilons; elimination with partial
-// pivoting stays near one epsilon unless its growth gets out of hand).
+// machine epsilon, where Octave and MATLAB warn too), or x is not the exact answer of any system
+// near A·x = b (a backward error above backward_error_limit(n)). Elimination with partial
+// pivoting stays well below that limit unless its growth gets out of hand: the rounding of its
+// n-term sums alone can reach about n epsilons, and on well-conditioned orthogonal systems of
+// order 5000 it reaches some 600.
 inline constexpr double kRcondLimit = std::numeric_limits<double>::epsilon();
-inline constexpr double kBackwardErrorLimit = 256 * std::numeric_limits<double>::epsilon();
-inline bool untrustworthy(double rcond, double backward_error) {
-    return !(rcond >= kRcondLimit) || !(backward_error <= kBackwardErrorLimit);
+constexpr double backward_error_limit(std::size_t n) {
+    return double(n < 256 ? 256 : n) * std::numeric_limits<double>::epsilon();
+}
+constexpr bool untrustworthy(std::size_t n, double rcond, double backward_error) {
+    return !(rcond >= kRcondLimit) || !(backward_error <= backward_error_limit(n));
 }
 
 } // namespace solver
