@@ -561,3 +561,28 @@ TEST(Core, WatchedSolveReportsAndCancels) {
         EXPECT_EQ(untouched, std::vector<double>(n, 42.0));
     }
 }
+
+// With a report too: the same bits as without one, and a cancelled run gives nothing.
+TEST(Core, WatchedSolveWithReportCancels) {
+    const std::size_t n = 300;
+    std::mt19937_64 rng(6);
+    const System s = uniform(n, rng);
+    std::vector<double> a = s.a, b = s.b, x(n);
+    ASSERT_EQ(solver::solve(n, a.data(), b.data(), x.data(), 2), Outcome::Solved);
+
+    solver::Progress progress;
+    solver::Report report;
+    std::vector<double> wa = s.a, wb = s.b, wx(n);
+    EXPECT_EQ(solver::solve(n, wa.data(), wb.data(), wx.data(), 3, progress, report),
+              Outcome::Solved);
+    EXPECT_EQ(std::memcmp(wx.data(), x.data(), n * sizeof(double)), 0);
+    EXPECT_EQ(report.pivots.size(), n);
+
+    solver::Progress cancelled;
+    cancelled.Cancel();
+    wa = s.a, wb = s.b;
+    std::vector<double> untouched(n, 42.0);
+    EXPECT_FALSE(
+        solver::solve(n, wa.data(), wb.data(), untouched.data(), 3, cancelled, report).has_value());
+    EXPECT_EQ(untouched, std::vector<double>(n, 42.0));
+}
