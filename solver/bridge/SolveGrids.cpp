@@ -146,7 +146,8 @@ QString checkText(std::size_t n, const Check& check, double rcond) {
     return residual + '\n' + texts::kConditionEstimate.arg(conditionText(rcond));
 }
 
-// The run as the window reports it: reading the cells, the core's two phases, writing.
+// The run as the window reports it: reading the cells, the core's two phases, the condition
+// estimate, writing.
 class RunProgress {
 public:
     Progress core;

@@ -1,15 +1,17 @@
 #pragma once
 // The core's tuning table: every count and size that was chosen by timing, in one place, each
-// with the machine and the command it was timed with. None of them changes a bit of any
-// result (every tiling, task size and thread count performs the same operations in the same
-// order); they only move time. On another machine, rerun the command beside an entry.
+// with the machine it was chosen on and the command that times it. None of them changes a bit
+// of any result (every tiling, task size and thread count performs the same operations in the
+// same order); they only move time. On another machine, rerun the command beside an entry.
 //
 // Machine M1: AMD EPYC (Zen 3), a 15-core KVM virtual machine with AVX2 and FMA, 32 KB L1d and
-// 512 KB L2 per core, 32 MB L3; Debian 12, gcc 12, Release build.
+// 512 KB L2 per core, 32 MB L3; Debian 12, gcc 12, Release build. It is shared: compare runs
+// made close together, and repeat them.
 // Command B: env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OMP_WAIT_POLICY=passive
 //            build/bench/solver_bench  with the options given at each entry; the columns to
-//            read are "ours[s]" (the whole solve), "screen", "advScreen" and "diagScreen".
-// Entries that are not options of the benchmark were timed by rebuilding with each candidate
+//            read are "ours[s]" (the whole solve), "screen", "advScreen", "diagScreen",
+//            "report[s]" (the solve with a report) and "rcond[s]" (the condition estimate).
+// Entries that are not options of the benchmark are timed by rebuilding with each candidate
 // value and running the command given; "both" means --threads 1,0 (one thread, all threads).
 // MR × NR, the register tile of the GEMM micro-kernel, is the kernels' shape and lives in
 // kernels.h.
