@@ -5,8 +5,11 @@
 //   solver_bench [--n 500,1000,2000,4000] [--all-threads-n 8000|none] [--threads 1,0]
 //                [--repeats 5] [--cooldown-ms 150]
 //   solver_bench --quick      tiny sizes, one repeat: checks that everything runs and agrees
+//   solver_bench --solves [--blocks 64,128,256,512] [--tasks 256] [--n …] [--threads …]
+//                             the condition estimate's solves by block and task size, alternated
 //   solver_bench --help
 
+#include "condition.h"
 #include "kernels.h"
 #include "linear_system.h"
 #include "screen.h"
@@ -293,6 +296,42 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
     return ok;
 }
 
+// One solve with A and one with Aᵀ through the factors, as each step of the condition estimate
+// makes them, for every block and task size in turn; medians of `repeats` rounds. threads 0:
+// the core's choice, as the window makes it.
+bool time_solves(std::size_t n, unsigned threads, int repeats,
+                 const std::vector<std::size_t>& blocks, const std::vector<std::size_t>& tasks) {
+    std::vector<double> a, b, x(n);
+    random_system(n, a, b);
+    solver::Report report;
+    if (solver::solve(n, a.data(), b.data(), x.data(), threads, report) != solver::Outcome::Solved)
+        return false;
+    const solver::detail::Kernels& kern = solver::detail::active_kernels();
+    const unsigned t = solver::detail::tuning::threads_for(n, threads);
+    const solver::detail::KeepWorkersAwake awake(t);
+    std::vector<std::vector<double>> times(blocks.size() * tasks.size());
+    std::vector<double> v(n);
+    for (int rep = 0; rep < repeats; ++rep)
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            for (std::size_t j = 0; j < tasks.size(); ++j) {
+                std::fill(v.begin(), v.end(), 1.0 / double(n));
+                const auto t0 = Clock::now();
+                solver::detail::solve_lower(kern, t, n, a.data(), v.data(), blocks[i], tasks[j]);
+                solver::detail::solve_upper(kern, t, n, a.data(), v.data(), blocks[i], tasks[j]);
+                solver::detail::solve_upper_transposed(kern, t, n, a.data(), v.data(), blocks[i],
+                                                       tasks[j]);
+                solver::detail::solve_lower_transposed(kern, t, n, a.data(), v.data(), blocks[i],
+                                                       tasks[j]);
+                times[i * tasks.size() + j].push_back(seconds_since(t0));
+            }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        for (std::size_t j = 0; j < tasks.size(); ++j)
+            std::printf("%6zu %4u %6zu %6zu %10.5f\n", n, t, blocks[i], tasks[j],
+                        median(times[i * tasks.size() + j]));
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -300,6 +339,8 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> all_only = {8000};
     std::vector<std::size_t> thread_list = {1, 0};
     int repeats = 5;
+    bool solves = false;
+    std::vector<std::size_t> blocks = {64, 128, 256, 512}, tasks = {256};
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         auto next = [&]() -> const char* {
@@ -320,6 +361,12 @@ int main(int argc, char** argv) {
             ++i;
         } else if (opt == "--threads") {
             thread_list = parse_list(next());
+        } else if (opt == "--solves") {
+            solves = true;
+        } else if (opt == "--blocks") {
+            blocks = parse_list(next());
+        } else if (opt == "--tasks") {
+            tasks = parse_list(next());
         } else if (opt == "--repeats") {
             repeats = std::max(1, std::atoi(next()));
         } else if (opt == "--cooldown-ms") {
@@ -328,6 +375,8 @@ int main(int argc, char** argv) {
             std::printf("solver_bench [--n 500,1000,2000,4000] [--all-threads-n 8000|none]\n"
                         "             [--threads 1,0] [--repeats 5] [--cooldown-ms 150]\n"
                         "solver_bench --quick\n"
+                        "solver_bench --solves [--blocks 64,128,256,512] [--tasks 256] [--n ...]\n"
+                        "             [--threads ...] [--repeats 5]\n"
                         "Threads 0 (or the hardware count) is every hardware thread for the "
                         "peers and the core's own choice for ours.\n");
             return 0;
@@ -343,6 +392,14 @@ int main(int argc, char** argv) {
     }
 
     const unsigned hw = solver::detail::hardware_threads();
+    if (solves) {
+        std::printf("%6s %4s %6s %6s %10s\n", "n", "thr", "block", "task", "solves[s]");
+        bool ok = true;
+        for (std::size_t n : sizes)
+            for (std::size_t t : thread_list)
+                ok = time_solves(n, static_cast<unsigned>(t), repeats, blocks, tasks) && ok;
+        return ok ? 0 : 1;
+    }
     Dl_info info{};
     dladdr(reinterpret_cast<void*>(&dgesv_), &info);
     std::printf("our kernels: %s; OpenBLAS core: %s; dgesv from %s; hardware threads: %u\n",

@@ -12,20 +12,14 @@ namespace solver {
 namespace detail {
 namespace {
 
-using tuning::kTriangleBlock;
-using tuning::kUpdateTaskWidth;
-
-std::size_t tasks_for(std::size_t count) {
-    return (count + kUpdateTaskWidth - 1) / kUpdateTaskWidth;
-}
-
-// Calls body(first, last) for [begin, end) in tasks of kUpdateTaskWidth, on `threads` threads.
+// Calls body(first, last) for [begin, end) in tasks of `task` entries, on `threads` threads.
 template <class Body>
-void by_tasks(unsigned threads, std::size_t begin, std::size_t end, const Body& body) {
+void by_tasks(unsigned threads, std::size_t task, std::size_t begin, std::size_t end,
+              const Body& body) {
     if (begin >= end) return;
-    parallel_for(threads, tasks_for(end - begin), [&](std::size_t t) {
-        const std::size_t first = begin + t * kUpdateTaskWidth;
-        body(first, std::min(end, first + kUpdateTaskWidth));
+    parallel_for(threads, (end - begin + task - 1) / task, [&](std::size_t t) {
+        const std::size_t first = begin + t * task;
+        body(first, std::min(end, first + task));
     });
 }
 
@@ -54,31 +48,32 @@ double one_norm(unsigned threads, std::size_t n, const double* a) {
     return m;
 }
 
-// Each solve goes block by block (kTriangleBlock rows or columns): one thread solves the
-// block's triangle, four rows at a time where rows depend on each other, then the entries still
-// to come take the block's updates in parallel tasks. The blocks are fixed by n, so every entry
-// takes its updates in the same order for any thread count, one fma at a time in the kernels.
+// Each solve goes block by block (`block` rows or columns): one thread solves the block's
+// triangle, four rows at a time where rows depend on each other, then the entries still to
+// come take the block's updates in parallel tasks of `task` entries. Blocks and tasks are
+// fixed by n, not by the thread count, so every entry takes its updates in the same order on
+// any number of threads, one fma at a time in the kernels.
 
-void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
-                 double* v) {
-    for (std::size_t i0 = 0; i0 < n; i0 += kTriangleBlock) {
-        const std::size_t i1 = std::min(n, i0 + kTriangleBlock);
+void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu, double* v,
+                 std::size_t block, std::size_t task) {
+    for (std::size_t i0 = 0; i0 < n; i0 += block) {
+        const std::size_t i1 = std::min(n, i0 + block);
         for (std::size_t q0 = i0; q0 < i1; q0 += 4) {
             const std::size_t q1 = std::min(i1, q0 + 4);
             kern.update_vector(q1 - q0, q0 - i0, lu + q0 * n + i0, n, v + i0, v + q0);
             for (std::size_t i = q0 + 1; i < q1; ++i)
                 kern.update_vector(1, i - q0, lu + i * n + q0, n, v + q0, v + i);
         }
-        by_tasks(threads, i1, n, [&](std::size_t first, std::size_t last) {
+        by_tasks(threads, task, i1, n, [&](std::size_t first, std::size_t last) {
             kern.update_vector(last - first, i1 - i0, lu + first * n + i0, n, v + i0, v + first);
         });
     }
 }
 
-void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
-                 double* v) {
+void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu, double* v,
+                 std::size_t block, std::size_t task) {
     for (std::size_t i1 = n; i1 > 0;) {
-        const std::size_t i0 = i1 > kTriangleBlock ? i1 - kTriangleBlock : 0;
+        const std::size_t i0 = i1 > block ? i1 - block : 0;
         for (std::size_t q1 = i1; q1 > i0;) {
             const std::size_t q0 = q1 - i0 > 4 ? q1 - 4 : i0;
             kern.update_vector(q1 - q0, i1 - q1, lu + q0 * n + q1, n, v + q1, v + q0);
@@ -88,7 +83,7 @@ void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const dou
             }
             q1 = q0;
         }
-        by_tasks(threads, 0, i0, [&](std::size_t first, std::size_t last) {
+        by_tasks(threads, task, 0, i0, [&](std::size_t first, std::size_t last) {
             kern.update_vector(last - first, i1 - i0, lu + first * n + i0, n, v + i0, v + first);
         });
         i1 = i0;
@@ -96,14 +91,14 @@ void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const dou
 }
 
 void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
-                            double* v) {
-    for (std::size_t i0 = 0; i0 < n; i0 += kTriangleBlock) {
-        const std::size_t i1 = std::min(n, i0 + kTriangleBlock);
+                            double* v, std::size_t block, std::size_t task) {
+    for (std::size_t i0 = 0; i0 < n; i0 += block) {
+        const std::size_t i1 = std::min(n, i0 + block);
         for (std::size_t j = i0; j < i1; ++j) {
             v[j] /= lu[j * n + j];
             kern.update_vector_transposed(i1 - j - 1, 1, lu + j * n + j + 1, n, v + j, v + j + 1);
         }
-        by_tasks(threads, i1, n, [&](std::size_t first, std::size_t last) {
+        by_tasks(threads, task, i1, n, [&](std::size_t first, std::size_t last) {
             kern.update_vector_transposed(last - first, i1 - i0, lu + i0 * n + first, n, v + i0,
                                           v + first);
         });
@@ -111,12 +106,12 @@ void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n
 }
 
 void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
-                            double* v) {
+                            double* v, std::size_t block, std::size_t task) {
     for (std::size_t i1 = n; i1 > 0;) {
-        const std::size_t i0 = i1 > kTriangleBlock ? i1 - kTriangleBlock : 0;
+        const std::size_t i0 = i1 > block ? i1 - block : 0;
         for (std::size_t j = i1; j-- > i0;)
             kern.update_vector_transposed(j - i0, 1, lu + j * n + i0, n, v + j, v + i0);
-        by_tasks(threads, 0, i0, [&](std::size_t first, std::size_t last) {
+        by_tasks(threads, task, 0, i0, [&](std::size_t first, std::size_t last) {
             kern.update_vector_transposed(last - first, i1 - i0, lu + i0 * n + first, n, v + i0,
                                           v + first);
         });

@@ -364,7 +364,8 @@ TEST(ConditionEstimate, SameBitsForEveryThreadCount) {
 }
 
 // The four solves with the factors undo A and Aᵀ: A·(U⁻¹L⁻¹P·v) and Aᵀ·(PᵀL⁻ᵀU⁻ᵀ·v) give v
-// back, across the block edges of the solves and on several threads.
+// back, across the block edges of the solves (the table's blocks, and small odd ones with
+// partial groups of four rows) and on several threads.
 TEST(ConditionEstimate, SolvesWithTheFactorsUndoTheMatrix) {
     const solver::detail::Kernels& kern = solver::detail::active_kernels();
     for (std::size_t n : {1u, 2u, 5u, 255u, 256u, 257u, 600u}) {
@@ -376,31 +377,41 @@ TEST(ConditionEstimate, SolvesWithTheFactorsUndoTheMatrix) {
         std::vector<double> v(n);
         for (double& e : v)
             e = u(rng);
-        for (unsigned threads : {1u, 4u}) {
-            SCOPED_TRACE("n " + std::to_string(n) + ", threads " + std::to_string(threads));
-            std::vector<double> w = v;
-            for (std::size_t k = 0; k < n; ++k)
-                std::swap(w[k], w[f.report.pivots[k]]);
-            solver::detail::solve_lower(kern, threads, n, f.lu.data(), w.data());
-            solver::detail::solve_upper(kern, threads, n, f.lu.data(), w.data());
-            std::vector<double> t = v;
-            solver::detail::solve_upper_transposed(kern, threads, n, f.lu.data(), t.data());
-            solver::detail::solve_lower_transposed(kern, threads, n, f.lu.data(), t.data());
-            for (std::size_t k = n; k-- > 0;)
-                std::swap(t[k], t[f.report.pivots[k]]);
-            double worst = 0, worst_t = 0;
-            for (std::size_t r = 0; r < n; ++r) {
-                double s = 0, st = 0;
-                for (std::size_t c = 0; c < n; ++c) {
-                    s += a[r * n + c] * w[c];
-                    st += a[c * n + r] * t[c];
+        struct Blocks {
+            std::size_t block, task;
+        };
+        const Blocks blocks[] = {
+            {solver::detail::tuning::kTriangleBlock, solver::detail::tuning::kUpdateTaskWidth},
+            {7, 5},
+            {13, 64}};
+        for (const auto& [block, task] : blocks)
+            for (unsigned threads : {1u, 4u}) {
+                SCOPED_TRACE("n " + std::to_string(n) + ", threads " + std::to_string(threads) +
+                             ", block " + std::to_string(block) + ", task " + std::to_string(task));
+                std::vector<double> w = v;
+                for (std::size_t k = 0; k < n; ++k)
+                    std::swap(w[k], w[f.report.pivots[k]]);
+                const double* lu = f.lu.data();
+                solver::detail::solve_lower(kern, threads, n, lu, w.data(), block, task);
+                solver::detail::solve_upper(kern, threads, n, lu, w.data(), block, task);
+                std::vector<double> t = v;
+                solver::detail::solve_upper_transposed(kern, threads, n, lu, t.data(), block, task);
+                solver::detail::solve_lower_transposed(kern, threads, n, lu, t.data(), block, task);
+                for (std::size_t k = n; k-- > 0;)
+                    std::swap(t[k], t[f.report.pivots[k]]);
+                double worst = 0, worst_t = 0;
+                for (std::size_t r = 0; r < n; ++r) {
+                    double s = 0, st = 0;
+                    for (std::size_t c = 0; c < n; ++c) {
+                        s += a[r * n + c] * w[c];
+                        st += a[c * n + r] * t[c];
+                    }
+                    worst = std::max(worst, std::fabs(s - v[r]));
+                    worst_t = std::max(worst_t, std::fabs(st - v[r]));
                 }
-                worst = std::max(worst, std::fabs(s - v[r]));
-                worst_t = std::max(worst_t, std::fabs(st - v[r]));
+                EXPECT_LT(worst, 1e-12);
+                EXPECT_LT(worst_t, 1e-12);
             }
-            EXPECT_LT(worst, 1e-12);
-            EXPECT_LT(worst_t, 1e-12);
-        }
     }
 }
 
