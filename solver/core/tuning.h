@@ -95,14 +95,17 @@ inline constexpr std::size_t kAgreementSample = 256;
 inline constexpr std::size_t kTellingSampleRows = 64;
 
 // ---- The condition estimate (condition.cpp) -----------------------------------------------
-// Rows of a triangle solved by one thread between the parallel updates of the rest.
-// M1, B --n 1000,2000,4000 --threads 1,0 --all-threads-n 8000, column "rcond[s]", rebuilt with
-// 64, 128, 256, 512.
+// Rows of a triangle solved by one thread between the parallel updates of the rest, and
+// entries per task of those updates. M1, B --solves --n 1000,2000,4000 --threads 1,0 --blocks
+// 64,128,256,512 --tasks 128,256,512 --repeats 9 (the sizes alternate within one run): blocks
+// of 256 or 512 are 10-25 % faster than 64 or 128 from order 2000 on, tasks of 256 the fastest
+// with threads; 256 and 256 are within 5 % of the best everywhere. The solves stream the
+// factors from memory: all threads make them about twice as fast as one from order 2000 on.
 inline constexpr std::size_t kTriangleBlock = 256;
-// Columns (or rows) of one task of those updates. Same command.
 inline constexpr std::size_t kUpdateTaskWidth = 256;
-// The 1-norm of A is taken by tasks of this many columns, and L is completed (lu.cpp) by tasks
-// of this many columns. Same command, column "report[s]".
+// Columns per task of ‖A‖₁ (solve.cpp) and of completing L (lu.cpp), both for a report. Not
+// timed apart: the report's three passes over the matrix cost less than the run-to-run spread
+// of the solve (B --n 1000,2000,4000 both, "report[s]" against "ours[s]").
 inline constexpr std::size_t kNormTaskCols = 512;
 inline constexpr std::size_t kLowerSlabCols = 512;
 
