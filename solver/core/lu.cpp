@@ -71,6 +71,41 @@ public:
         return true;
     }
 
+    // The column of the zero pivot that stopped run().
+    std::size_t zero_column() const { return zero_column_; }
+    const std::vector<std::size_t>& pivots() const { return piv_; }
+
+    // Each panel's exchanges were applied within the panel and to the columns on its right,
+    // not to the multipliers of the panels before it, which nothing reads on the way to x.
+    // Applies them there too, so that a holds L and U with P·A = L·U, and tells whether any
+    // entry of the two is infinite or NaN. Moves entries below the diagonal only.
+    bool complete_lower_and_find_non_finite() const {
+        const std::size_t slabs = (n_ + tuning::kLowerSlabCols - 1) / tuning::kLowerSlabCols;
+        std::atomic<bool> non_finite{false};
+        parallel_for(threads_, slabs, [&](std::size_t t) {
+            const std::size_t j0 = t * tuning::kLowerSlabCols;
+            const std::size_t j1 = std::min(n_, j0 + tuning::kLowerSlabCols);
+            // Exchanges of the panels that start right of j0, in the order they were made.
+            for (std::size_t k = (j0 / nb_ + 1) * nb_; k < n_; ++k) {
+                const std::size_t panel = k / nb_ * nb_;
+                if (piv_[k] != k) {
+                    double* rk = row(k);
+                    double* rp = row(piv_[k]);
+                    for (std::size_t c = j0; c < std::min(j1, panel); ++c)
+                        std::swap(rk[c], rp[c]);
+                }
+            }
+            bool finite = true;
+            for (std::size_t r = 0; r < n_; ++r) {
+                const double* ar = row(r);
+                for (std::size_t c = j0; c < j1; ++c)
+                    finite &= std::isfinite(ar[c]);
+            }
+            if (!finite) non_finite.store(true, std::memory_order_relaxed);
+        });
+        return non_finite.load();
+    }
+
 private:
     double* row(std::size_t r) const { return a_ + r * n_; }
 
@@ -338,42 +373,6 @@ private:
     static unsigned panel_team(unsigned threads, std::size_t rows) {
         return static_cast<unsigned>(std::clamp<std::size_t>(
             rows / kLeafRowsPerThread, 1, std::min<std::size_t>(threads, kLeafTeamMax)));
-    }
-
-public:
-    // The column of the zero pivot that stopped run().
-    std::size_t zero_column() const { return zero_column_; }
-    const std::vector<std::size_t>& pivots() const { return piv_; }
-
-    // Each panel's exchanges were applied within the panel and to the columns on its right,
-    // not to the multipliers of the panels before it, which nothing reads on the way to x.
-    // Applies them there too, so that a holds L and U with P·A = L·U, and tells whether any
-    // entry of the two is infinite or NaN. Moves entries below the diagonal only.
-    bool complete_lower_and_find_non_finite() const {
-        const std::size_t slabs = (n_ + tuning::kLowerSlabCols - 1) / tuning::kLowerSlabCols;
-        std::atomic<bool> non_finite{false};
-        parallel_for(threads_, slabs, [&](std::size_t t) {
-            const std::size_t j0 = t * tuning::kLowerSlabCols;
-            const std::size_t j1 = std::min(n_, j0 + tuning::kLowerSlabCols);
-            // Exchanges of the panels that start right of j0, in the order they were made.
-            for (std::size_t k = (j0 / nb_ + 1) * nb_; k < n_; ++k) {
-                const std::size_t panel = k / nb_ * nb_;
-                if (piv_[k] != k) {
-                    double* rk = row(k);
-                    double* rp = row(piv_[k]);
-                    for (std::size_t c = j0; c < std::min(j1, panel); ++c)
-                        std::swap(rk[c], rp[c]);
-                }
-            }
-            bool finite = true;
-            for (std::size_t r = 0; r < n_; ++r) {
-                const double* ar = row(r);
-                for (std::size_t c = j0; c < j1; ++c)
-                    finite &= std::isfinite(ar[c]);
-            }
-            if (!finite) non_finite.store(true, std::memory_order_relaxed);
-        });
-        return non_finite.load();
     }
 
 private:
