@@ -375,7 +375,6 @@ private:
             rows / kLeafRowsPerThread, 1, std::min<std::size_t>(threads, kLeafTeamMax)));
     }
 
-private:
     const Kernels& kern_;
     unsigned threads_;
     std::size_t n_;
