@@ -1,11 +1,15 @@
 // Times solver::solve against LAPACKE_dgesv (OpenBLAS) and Eigen's PartialPivLU on the same
-// random systems, alternating the three within one run, and reports medians.
+// random systems, alternating the three within one run, and reports medians; and the checks of
+// an answer that the window runs after it: the solve with a report, the condition estimate.
 //
 //   solver_bench [--n 500,1000,2000,4000] [--all-threads-n 8000|none] [--threads 1,0]
 //                [--repeats 5] [--cooldown-ms 150]
 //   solver_bench --quick      tiny sizes, one repeat: checks that everything runs and agrees
+//   solver_bench --solves [--blocks 64,128,256,512] [--tasks 256] [--n …] [--threads …]
+//                             the condition estimate's solves by block and task size, alternated
 //   solver_bench --help
 
+#include "condition.h"
 #include "kernels.h"
 #include "linear_system.h"
 #include "screen.h"
@@ -152,6 +156,7 @@ struct Row {
     std::size_t n;
     unsigned threads;
     double ours, screen, openblas, eigen, dgemm_gflops, adversarial_screen, diagonal_screen;
+    double with_report, rcond;
     long peak_kib, extra_kib;
 };
 
@@ -187,9 +192,9 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
     // "All threads" is asked of the core the way a caller would: 0, letting it pick.
     const unsigned ours_threads = threads == solver::detail::hardware_threads() ? 0 : threads;
 
-    std::vector<double> wa(n * n), wb(n), x_ours(n), x_blas(n), x_eigen(n);
+    std::vector<double> wa(n * n), wb(n), x_ours(n), x_report(n), x_blas(n), x_eigen(n);
     std::vector<int> ipiv(n);
-    std::vector<double> t_ours, t_screen, t_blas, t_eigen;
+    std::vector<double> t_ours, t_screen, t_blas, t_eigen, t_report, t_rcond;
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep) {
         wa = a, wb = b;
@@ -199,6 +204,19 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
             solver::solve(n, wa.data(), wb.data(), x_ours.data(), ours_threads);
         t_ours.push_back(seconds_since(t0));
         ok = ok && out == solver::Outcome::Solved;
+
+        wa = a, wb = b;
+        cool_down(threads);
+        solver::Report report;
+        t0 = Clock::now();
+        ok = solver::solve(n, wa.data(), wb.data(), x_report.data(), ours_threads, report) ==
+                 solver::Outcome::Solved &&
+             ok;
+        t_report.push_back(seconds_since(t0));
+        t0 = Clock::now();
+        const double rcond = solver::reciprocal_condition(n, wa.data(), report, ours_threads);
+        t_rcond.push_back(seconds_since(t0));
+        ok = ok && rcond > 0 && x_report == x_ours;
 
         t0 = Clock::now();
         const bool dep = solver::detail::rows_linearly_dependent(kern, threads, n, a.data());
@@ -270,10 +288,48 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
            2.0 * n * n * n / median(t_gemm) * 1e-9,
            median(t_adv),
            median(t_diag),
+           median(t_report),
+           median(t_rcond),
            -1,
            -1};
     peak_memory(n, ours_threads, row.peak_kib, row.extra_kib);
     return ok;
+}
+
+// One solve with A and one with Aᵀ through the factors, as each step of the condition estimate
+// makes them, for every block and task size in turn; medians of `repeats` rounds. threads 0:
+// the core's choice, as the window makes it.
+bool time_solves(std::size_t n, unsigned threads, int repeats,
+                 const std::vector<std::size_t>& blocks, const std::vector<std::size_t>& tasks) {
+    std::vector<double> a, b, x(n);
+    random_system(n, a, b);
+    solver::Report report;
+    if (solver::solve(n, a.data(), b.data(), x.data(), threads, report) != solver::Outcome::Solved)
+        return false;
+    const solver::detail::Kernels& kern = solver::detail::active_kernels();
+    const unsigned t = solver::detail::tuning::threads_for(n, threads);
+    const solver::detail::KeepWorkersAwake awake(t);
+    std::vector<std::vector<double>> times(blocks.size() * tasks.size());
+    std::vector<double> v(n);
+    for (int rep = 0; rep < repeats; ++rep)
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            for (std::size_t j = 0; j < tasks.size(); ++j) {
+                std::fill(v.begin(), v.end(), 1.0 / double(n));
+                const auto t0 = Clock::now();
+                solver::detail::solve_lower(kern, t, n, a.data(), v.data(), blocks[i], tasks[j]);
+                solver::detail::solve_upper(kern, t, n, a.data(), v.data(), blocks[i], tasks[j]);
+                solver::detail::solve_upper_transposed(kern, t, n, a.data(), v.data(), blocks[i],
+                                                       tasks[j]);
+                solver::detail::solve_lower_transposed(kern, t, n, a.data(), v.data(), blocks[i],
+                                                       tasks[j]);
+                times[i * tasks.size() + j].push_back(seconds_since(t0));
+            }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        for (std::size_t j = 0; j < tasks.size(); ++j)
+            std::printf("%6zu %4u %6zu %6zu %10.5f\n", n, t, blocks[i], tasks[j],
+                        median(times[i * tasks.size() + j]));
+    std::fflush(stdout);
+    return true;
 }
 
 } // namespace
@@ -283,6 +339,8 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> all_only = {8000};
     std::vector<std::size_t> thread_list = {1, 0};
     int repeats = 5;
+    bool solves = false;
+    std::vector<std::size_t> blocks = {64, 128, 256, 512}, tasks = {256};
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         auto next = [&]() -> const char* {
@@ -303,6 +361,12 @@ int main(int argc, char** argv) {
             ++i;
         } else if (opt == "--threads") {
             thread_list = parse_list(next());
+        } else if (opt == "--solves") {
+            solves = true;
+        } else if (opt == "--blocks") {
+            blocks = parse_list(next());
+        } else if (opt == "--tasks") {
+            tasks = parse_list(next());
         } else if (opt == "--repeats") {
             repeats = std::max(1, std::atoi(next()));
         } else if (opt == "--cooldown-ms") {
@@ -311,6 +375,8 @@ int main(int argc, char** argv) {
             std::printf("solver_bench [--n 500,1000,2000,4000] [--all-threads-n 8000|none]\n"
                         "             [--threads 1,0] [--repeats 5] [--cooldown-ms 150]\n"
                         "solver_bench --quick\n"
+                        "solver_bench --solves [--blocks 64,128,256,512] [--tasks 256] [--n ...]\n"
+                        "             [--threads ...] [--repeats 5]\n"
                         "Threads 0 (or the hardware count) is every hardware thread for the "
                         "peers and the core's own choice for ours.\n");
             return 0;
@@ -326,14 +392,23 @@ int main(int argc, char** argv) {
     }
 
     const unsigned hw = solver::detail::hardware_threads();
+    if (solves) {
+        std::printf("%6s %4s %6s %6s %10s\n", "n", "thr", "block", "task", "solves[s]");
+        bool ok = true;
+        for (std::size_t n : sizes)
+            for (std::size_t t : thread_list)
+                ok = time_solves(n, static_cast<unsigned>(t), repeats, blocks, tasks) && ok;
+        return ok ? 0 : 1;
+    }
     Dl_info info{};
     dladdr(reinterpret_cast<void*>(&dgesv_), &info);
     std::printf("our kernels: %s; OpenBLAS core: %s; dgesv from %s; hardware threads: %u\n",
                 solver::detail::active_kernels().name, openblas_get_corename(),
                 info.dli_fname ? info.dli_fname : "?", hw);
-    std::printf("%6s %4s %10s %10s %10s %7s %7s %7s %9s %9s %7s %9s %9s %9s %9s %9s\n", "n", "thr",
-                "ours[s]", "OpenBLAS", "Eigen", "GF/s", "/OBLAS", "/Eigen", "dgemmGF", "ofdgemm",
-                "screen", "elim[s]", "peakMiB", "extraMiB", "advScreen", "diagScreen");
+    std::printf("%6s %4s %10s %10s %10s %7s %7s %7s %9s %9s %7s %9s %9s %9s %9s %9s %9s %9s\n", "n",
+                "thr", "ours[s]", "OpenBLAS", "Eigen", "GF/s", "/OBLAS", "/Eigen", "dgemmGF",
+                "ofdgemm", "screen", "elim[s]", "peakMiB", "extraMiB", "advScreen", "diagScreen",
+                "report[s]", "rcond[s]");
 
     bool ok = true;
     auto report = [&](std::size_t n, unsigned t) {
@@ -342,11 +417,11 @@ int main(int argc, char** argv) {
         const double flops = 2.0 / 3.0 * n * n * n;
         const double gf = flops / r.ours * 1e-9;
         std::printf("%6zu %4u %10.4f %10.4f %10.4f %7.1f %7.3f %7.3f %9.1f %9.3f %7.4f %9.4f "
-                    "%9.1f %9.1f %9.4f %9.4f\n",
+                    "%9.1f %9.1f %9.4f %9.4f %9.4f %9.4f\n",
                     n, t, r.ours, r.openblas, r.eigen, gf, r.ours / r.openblas, r.ours / r.eigen,
                     r.dgemm_gflops, gf / r.dgemm_gflops, r.screen, r.ours - r.screen,
                     r.peak_kib / 1024.0, r.extra_kib / 1024.0, r.adversarial_screen,
-                    r.diagonal_screen);
+                    r.diagonal_screen, r.with_report, r.rcond);
         std::fflush(stdout);
     };
     for (std::size_t n : sizes)

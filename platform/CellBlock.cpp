@@ -1,6 +1,7 @@
 #include "CellBlock.h"
 
 #include "Parallel.h"
+#include "SysUtils.h"
 
 #include <QStringView>
 
@@ -11,28 +12,36 @@ namespace {
 
 enum class Split { Tab, Semicolon, Blanks };
 
-bool isBlank(QChar c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+// Blanks that separate values in a block split by blanks: every space character, so that a
+// cell never starts or ends with one. A no-break space between digits may group them instead
+// ("1 234,5" as spreadsheets write it in many locales).
+bool isBlank(QStringView line, qsizetype i) {
+    return line[i].isSpace() && !IsDigitGroupSpace(line, i);
+}
+
+// A line of blanks only gives a row without cells, unless a separator makes empty cells.
+bool hasCells(QStringView line, Split split) {
+    return !line.trimmed().isEmpty() ||
+           (split != Split::Blanks && line.contains(split == Split::Tab ? '\t' : ';'));
 }
 
 std::vector<QString> splitLine(QStringView line, Split split, std::size_t maxCols) {
     std::vector<QString> cells;
-    if (maxCols == 0) return cells;
-    const QChar sep = split == Split::Tab ? QChar('\t') : QChar(';');
-    if (line.trimmed().isEmpty() && (split == Split::Blanks || !line.contains(sep))) return cells;
+    if (maxCols == 0 || !hasCells(line, split)) return cells;
     if (split == Split::Blanks) {
         qsizetype i = 0;
         while (i < line.size()) {
-            while (i < line.size() && isBlank(line[i]))
+            while (i < line.size() && isBlank(line, i))
                 ++i;
             const qsizetype start = i;
-            while (i < line.size() && !isBlank(line[i]))
+            while (i < line.size() && !isBlank(line, i))
                 ++i;
             if (i > start) cells.push_back(line.mid(start, i - start).toString());
             if (cells.size() == maxCols) break;
         }
         return cells;
     }
+    const QChar sep = split == Split::Tab ? QChar('\t') : QChar(';');
     qsizetype start = 0;
     for (qsizetype i = 0; i <= line.size(); ++i) {
         if (i == line.size() || line[i] == sep) {
@@ -53,12 +62,20 @@ void ForEachCellRow(const QString& text, std::size_t maxRows, std::size_t maxCol
                                              : Split::Blanks;
     const QStringView all(text);
     qsizetype start = 0;
-    for (std::size_t rows = 0; start < all.size() && rows < maxRows; ++rows) {
+    // Lines without cells before the first one are what editors and web pages put above a
+    // table; they would move the block down.
+    bool leading = true;
+    for (std::size_t rows = 0; start < all.size() && rows < maxRows;) {
         qsizetype end = start;
         while (end < all.size() && all[end] != '\n' && all[end] != '\r')
             ++end;
-        std::vector<QString> cells = splitLine(all.mid(start, end - start), split, maxCols);
-        onRow(cells);
+        const QStringView line = all.mid(start, end - start);
+        leading = leading && !hasCells(line, split);
+        if (!leading) {
+            std::vector<QString> cells = splitLine(line, split, maxCols);
+            onRow(cells);
+            ++rows;
+        }
         if (end < all.size() && all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n')
             ++end;
         start = end + 1;

@@ -19,8 +19,10 @@ using CellRows = std::vector<std::vector<QString>>;
 
 // One row a line (\n, \r\n or \r; a final line break ends the last row). Within the block,
 // cells are split by tabs when there is a tab anywhere, else by semicolons when there is one,
-// else by runs of blanks (leading and trailing blanks of a line do not make cells). A line
-// of blanks only is a row without cells.
+// else by runs of blanks (any space character; leading and trailing blanks of a line do not
+// make cells). A no-break space (U+00A0, U+202F) between a digit and a group of exactly three
+// digits is no blank but belongs to the number ("1 234,5"). A line of blanks only is
+// a row without cells; such lines before the first row with cells are dropped.
 // Only the first maxRows rows and maxCols cells of each row are kept, so a block far larger
 // than a grid costs no more than the part that fits.
 CellRows ParseCellBlock(const QString& text, std::size_t maxRows = SIZE_MAX,

@@ -52,6 +52,8 @@ QVariant CellModel::data(const QModelIndex& index, int role) const {
         }
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
+    // A screen reader reads the whole text, never the drawing that fits the cell.
+    case Qt::AccessibleTextRole:
     case Qt::EditRole: {
         const std::string_view text = Utf8(index.column(), index.row());
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

@@ -155,14 +155,15 @@ void SetBoxHandler(BoxHandler h) {
     handler() = std::move(h);
 }
 
-void ShowModalBox(BoxKind kind, const QString& text) {
+void ShowModalBox(BoxKind kind, const QString& text, const QString& details) {
     if (handler()) {
-        handler()(kind, text);
+        handler()(kind, text, details);
         return;
     }
     QWidget* parent = QApplication::activeWindow();
     QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                     boxTitle(parent), text, QMessageBox::Ok, parent);
+    if (!details.isEmpty()) box.setDetailedText(details);
     box.exec();
 }
 
@@ -170,4 +171,8 @@ void ShowModalBox(BoxKind kind, const QString& text) {
 
 void ShowMessage(const QString& text) {
     platform::ShowModalBox(platform::BoxKind::Message, text);
+}
+
+void ShowMessage(const QString& text, const QString& details) {
+    platform::ShowModalBox(platform::BoxKind::Message, text, details);
 }

@@ -7,15 +7,18 @@
 
 // A modal box with the text and one button; returns when the user closes it.
 void ShowMessage(const QString& text);
+// The same with details, which the user can open with a button of the box.
+void ShowMessage(const QString& text, const QString& details);
 
 namespace platform {
 
 enum class BoxKind { Message, Error };
 
-void ShowModalBox(BoxKind kind, const QString& text);
+// details, when not empty, are shown behind a button of the box.
+void ShowModalBox(BoxKind kind, const QString& text, const QString& details = {});
 
 // While a handler is set, boxes are handed to it instead of shown: no blocking, no timers.
-using BoxHandler = std::function<void(BoxKind, const QString&)>;
+using BoxHandler = std::function<void(BoxKind, const QString& text, const QString& details)>;
 void SetBoxHandler(BoxHandler handler);
 
 // What a long piece of work reports of itself.

@@ -8,17 +8,27 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 
 TStringGrid::TStringGrid(QWidget* parent)
-    : QTableView(parent), model_(new platform::CellModel(this)) {
+    : QTableView(parent), model_(new platform::CellModel(this)),
+      delegate_(new platform::CellDelegate(this)) {
     model_->SetRows(5);
     model_->SetCols(5);
     setModel(model_);
+    // Numbers too wide for their cell are drawn rounded, other texts shortened with "…".
+    setItemDelegate(delegate_);
+    connect(delegate_, &platform::CellDelegate::EnterPressed, this,
+            [this](bool back) { moveByEnter(back); });
     horizontalHeader()->hide();
     verticalHeader()->hide();
     for (QHeaderView* h : {horizontalHeader(), verticalHeader()}) {
@@ -30,14 +40,25 @@ TStringGrid::TStringGrid(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setShowGrid(true);
     setWordWrap(false);
-    // Text wider than its cell is cut at the cell edge, not shortened with an ellipsis.
-    setTextElideMode(Qt::ElideNone);
     // Tab leaves the grid for the next control instead of walking its cells.
     setTabKeyNavigation(false);
     SetEditable(true);
     SetRangeSelect(true);
     model_->SetEditHandler(
         [this](int col, int row, const QString& text) { recordEdit(col, row, text); });
+    // A value stands for its text only as long as the text is the one written with it.
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& tl, const QModelIndex& br) {
+                if (writingExact_) return;
+                for (int c = tl.column(); c <= br.column(); ++c) {
+                    if (static_cast<std::size_t>(c) >= exact_.size()) break;
+                    auto& values = exact_[static_cast<std::size_t>(c)];
+                    for (int r = tl.row();
+                         r <= br.row() && static_cast<std::size_t>(r) < values.size(); ++r)
+                        values[static_cast<std::size_t>(r)] =
+                            std::numeric_limits<double>::quiet_NaN();
+                }
+            });
 }
 
 QString TStringGrid::Cells(int col, int row) const {
@@ -49,8 +70,119 @@ void TStringGrid::SetCells(int col, int row, const QString& text) {
     model_->SetText(col, row, text);
 }
 
-void TStringGrid::SetColumnTexts(int col, const std::vector<QString>& texts) {
+void TStringGrid::SetColumnTexts(int col, const std::vector<QString>& texts,
+                                 const std::vector<double>& exact) {
+    writingExact_ = true;
     model_->SetColumn(col, texts);
+    writingExact_ = false;
+    if (col >= 0 && col < ColCount()) {
+        const std::size_t rows = std::min<std::size_t>(texts.size(), RowCount());
+        if (exact_.size() <= static_cast<std::size_t>(col)) exact_.resize(col + 1);
+        std::vector<double>& values = exact_[static_cast<std::size_t>(col)];
+        if (values.size() < rows) values.resize(rows, std::numeric_limits<double>::quiet_NaN());
+        for (std::size_t r = 0; r < rows; ++r)
+            values[r] = r < exact.size() ? exact[r] : std::numeric_limits<double>::quiet_NaN();
+    }
+    if (stale_ || warning_) {
+        stale_ = warning_ = false;
+        warningLine_.clear();
+        showState();
+    }
+}
+
+namespace {
+
+QString withoutLines(const QString& text, const QStringList& lines) {
+    if (lines.isEmpty()) return text;
+    const QString head = lines.join(QChar('\n'));
+    if (text == head) return {};
+    if (text.startsWith(head + QChar('\n'))) return text.mid(head.size() + 1);
+    // The program has set a hint of its own since.
+    return text;
+}
+
+QString withLines(const QString& text, QStringList lines) {
+    if (!text.isEmpty()) lines << text;
+    return lines.join(QChar('\n'));
+}
+
+} // namespace
+
+void TStringGrid::showState() {
+    const QString tip = withoutLines(toolTip(), stateLines_);
+    const QString description = withoutLines(accessibleDescription(), stateLines_);
+    QStringList lines;
+    if (stale_) lines << texts::kStaleAnswer;
+    if (warning_ && !warningLine_.isEmpty() && !tip.startsWith(warningLine_)) lines << warningLine_;
+    stateLines_ = lines;
+    setToolTip(withLines(tip, lines));
+    setAccessibleDescription(withLines(description, lines));
+    delegate_->SetStale(stale_);
+    delegate_->SetWarning(warning_);
+    viewport()->update();
+}
+
+void TStringGrid::SetWarning(bool on, const QString& firstLine) {
+    warning_ = on;
+    warningLine_ = on ? firstLine : QString();
+    showState();
+}
+
+void TStringGrid::SetStale(bool on) {
+    if (on == stale_) return;
+    if (on) {
+        // An empty grid holds no answer to call stale.
+        bool any = false;
+        for (int c = 0; c < ColCount() && !any; ++c)
+            for (int r = 0; r < RowCount() && !any; ++r)
+                any = !model_->Utf8(c, r).empty();
+        if (!any) return;
+    }
+    stale_ = on;
+    showState();
+}
+
+QStyleOptionViewItem TStringGrid::CellOption(int col, int row) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex at = model_->index(row, col);
+    option.rect = visualRect(at);
+    if (selectionModel()->isSelected(at)) option.state |= QStyle::State_Selected;
+    if (at == currentIndex()) option.state |= QStyle::State_HasFocus;
+    return option;
+}
+
+QString TStringGrid::DrawnText(int col, int row) const {
+    return delegate_->DrawnText(CellOption(col, row), model_->index(row, col), viewport());
+}
+
+QString TStringGrid::CellToolTip(int col, int row) const {
+    std::optional<double> exact;
+    if (col >= 0 && row >= 0 && static_cast<std::size_t>(col) < exact_.size() &&
+        static_cast<std::size_t>(row) < exact_[static_cast<std::size_t>(col)].size()) {
+        const double v = exact_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
+        if (!std::isnan(v)) exact = v;
+    }
+    return delegate_->ToolTipText(this, CellOption(col, row), model_->index(row, col), exact);
+}
+
+bool TStringGrid::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex at = indexAt(help->pos());
+    QString tip;
+    platform::Guarded([&] { tip = at.isValid() ? CellToolTip(at.column(), at.row()) : toolTip(); });
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    // A cell's text is shown as typed, even when it looks like markup.
+    QToolTip::showText(
+        help->globalPos(),
+        Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap) : tip,
+        viewport(), at.isValid() ? visualRect(at) : QRect());
+    return true;
 }
 
 void TStringGrid::SetEditable(bool on) {
@@ -146,19 +278,66 @@ void TStringGrid::select(const platform::CellPatch& patch) {
                              QItemSelectionModel::ClearAndSelect);
 }
 
+void TStringGrid::settleAfterPaste(const platform::CellPatch& patch) {
+    const QModelIndex tl = model_->index(patch.row, patch.col);
+    if (!tl.isValid()) return;
+    // Nothing stays selected, so that the marks of the cells just pasted show.
+    selectionModel()->setCurrentIndex(tl, QItemSelectionModel::Clear);
+    scrollTo(tl);
+}
+
+void TStringGrid::moveByEnter(bool back) {
+    const QModelIndex at = currentIndex();
+    if (!at.isValid() || ColCount() <= 0) return;
+    int col = at.column(), row = at.row();
+    // The first and the last cell end the walk: going round would start overwriting the top.
+    if (back) {
+        if (col > 0) {
+            --col;
+        } else if (row > 0) {
+            --row;
+            col = ColCount() - 1;
+        }
+    } else if (col + 1 < ColCount()) {
+        ++col;
+    } else if (row + 1 < RowCount()) {
+        ++row;
+        col = 0;
+    }
+    const QModelIndex next = model_->index(row, col);
+    selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
+    scrollTo(next);
+}
+
+namespace {
+// Beyond this many cells the HTML form is left out: no spreadsheet takes such a block, and
+// it would be several times the size of the text.
+constexpr qint64 kHtmlCells = 1'000'000;
+} // namespace
+
 void TStringGrid::CopySelection() {
     QPoint tl, br;
     if (!selectedRect(tl, br)) return;
+    const bool html = qint64(br.x() - tl.x() + 1) * qint64(br.y() - tl.y() + 1) <= kHtmlCells;
     // Row by row, so that a large block needs the text and one row of cells, not every cell.
-    QString text;
+    QString text, table;
+    if (html) table = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>");
     platform::CellRows row(1);
     for (int r = tl.y(); r <= br.y(); ++r) {
         row[0].clear();
         for (int c = tl.x(); c <= br.x(); ++c)
             row[0].push_back(Cells(c, r));
         text += platform::FormatCellBlock(row);
+        if (!html) continue;
+        table += QStringLiteral("<tr>");
+        for (const QString& cell : row[0])
+            table += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
+        table += QStringLiteral("</tr>");
     }
-    QGuiApplication::clipboard()->setText(text);
+    auto* data = new QMimeData;
+    data->setText(text);
+    if (html) data->setHtml(table + QStringLiteral("</table></body></html>"));
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 namespace {
@@ -212,8 +391,8 @@ void TStringGrid::PasteClipboard() {
             if (plan->spill) step.push_back(spill->Model().PreparePatch(*plan->spill, &work));
         });
     if (!finished || !plan) return;
-    // The selection moves first: that may fail, which it must not once the cells changed.
-    select(platform::CellPatch{
+    // The current cell moves first: that may fail, which it must not once the cells changed.
+    settleAfterPaste(platform::CellPatch{
         plan->target.col, plan->target.row, plan->target.cols, plan->target.rows, {}});
     plan.reset();
     history.Do(std::move(step));
@@ -271,6 +450,9 @@ bool TStringGrid::command(QKeyEvent* event) {
         selectAll();
     } else if (event->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
         DeleteSelected();
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+               (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        moveByEnter(mods == Qt::ShiftModifier);
     } else {
         return false;
     }

@@ -2,10 +2,12 @@
 // The string grid: a table view over one model of cell texts, with the clipboard and the
 // editing keys of a spreadsheet.
 
+#include "CellDelegate.h"
 #include "CellModel.h"
 
 #include <QTableView>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +23,8 @@ class TStringGrid : public QTableView {
     // right edge: A's spill grid is B, so a block of n rows of n + 1 values fills the system.
     Q_PROPERTY(QString spillGrid READ SpillGrid WRITE SetSpillGrid)
     Q_PROPERTY(bool markNonNumbers READ MarkNonNumbers WRITE SetMarkNonNumbers)
+    Q_PROPERTY(bool warning READ Warning WRITE SetWarning)
+    Q_PROPERTY(bool stale READ Stale WRITE SetStale)
 
 public:
     explicit TStringGrid(QWidget* parent = nullptr);
@@ -33,8 +37,12 @@ public:
     // at once is safe while nothing writes.
     std::string_view CellUtf8(int col, int row) const { return model_->Utf8(col, row); }
     // Rows 0..texts.size()-1 of one column (those inside the shape), with one dataChanged that
-    // spans the rows whose text changed.
-    void SetColumnTexts(int col, const std::vector<QString>& texts);
+    // spans the rows whose text changed. This is how the program writes its answer into a
+    // grid: the texts are current and trusted again, so the stale and warning states end.
+    // exact: the values the texts stand for, if they round them; hovering a cell shows its
+    // value with all its digits until its text changes.
+    void SetColumnTexts(int col, const std::vector<QString>& texts,
+                        const std::vector<double>& exact = {});
 
     int RowCount() const { return model_->rowCount(); }
     void SetRowCount(int rows) { model_->SetRows(rows); }
@@ -54,12 +62,32 @@ public:
     bool MarkNonNumbers() const { return model_->MarkNonNumbers(); }
     void SetMarkNonNumbers(bool on);
 
+    // The answer's states. A warning tints every cell that has no background of its own: the
+    // answer may be arbitrarily wrong. firstLine, when given and not already the first line
+    // of the grid's tooltip, is put before it and before the accessible description.
+    bool Warning() const { return warning_; }
+    void SetWarning(bool on, const QString& firstLine = {});
+    // Stale: the texts belong to a system that has changed since (greyed text); the tooltip
+    // and the accessible description say so first. A grid that holds no text is never stale.
+    bool Stale() const { return stale_; }
+    void SetStale(bool on);
+
     platform::CellModel& Model() { return *model_; }
+    platform::CellDelegate& Delegate() { return *delegate_; }
+
+    // What the user sees of a cell: the text it is drawn as (the cell's text, or a form of it
+    // that fits its width) and what hovering it shows.
+    QString DrawnText(int col, int row) const;
+    QString CellToolTip(int col, int row) const;
+    // The style option the grid paints the cell with.
+    QStyleOptionViewItem CellOption(int col, int row) const;
 
     // The commands of the keys, for callers other than the keyboard.
-    // The selected cells (their bounding rectangle) as tab-separated rows.
+    // The selected cells (their bounding rectangle) as tab-separated rows and, so that
+    // spreadsheets take them as cells, as an HTML table.
     void CopySelection();
-    // A block from the clipboard into the cells from the current one, cut at the edges.
+    // A block from the clipboard into the cells from the current one, cut at the edges; the
+    // block's top-left cell is current after it, with nothing selected.
     void PasteClipboard();
     // Empties the selected cells.
     void DeleteSelected();
@@ -72,6 +100,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 protected slots:
     // Tab in a cell's editor keeps the text and moves on to the next control, as Tab does
@@ -86,7 +115,21 @@ private:
     TStringGrid* spillTarget() const;
     void recordEdit(int col, int row, const QString& text);
     void select(const platform::CellPatch& patch);
+    void settleAfterPaste(const platform::CellPatch& patch);
+    // Enter: the next cell to the right, wrapping to the next row's first; back: the other way.
+    void moveByEnter(bool back);
+    // Puts the lines of the stale and warning states before the tooltip and the description
+    // that the program set, in place of the lines put there before.
+    void showState();
 
-    platform::CellModel* model_; // owned as a child
+    platform::CellModel* model_;       // owned as a child
+    platform::CellDelegate* delegate_; // owned as a child
     QString spillGrid_;
+    bool warning_ = false;
+    bool stale_ = false;
+    QString warningLine_;
+    // By column, then row; NaN where no value was given or the text has changed since.
+    std::vector<std::vector<double>> exact_;
+    bool writingExact_ = false;
+    QStringList stateLines_; // the lines showState put before the program's hint
 };

@@ -3,6 +3,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 #include <exception>
 #include <string>
@@ -54,13 +55,26 @@ extern TFormatSettings FormatSettings;
 int StrToInt(const QString& text);
 
 // Blanks around, a sign, digits with '.' or ',' as the decimal mark, an exponent; or two
-// such numbers with '/' between them, read as their correctly rounded quotient.
+// such numbers with '/' between them, read as their correctly rounded quotient. The minus may
+// be U+2212 as well as '-', no-break spaces (U+00A0, U+202F) count as blanks around, and one
+// between a digit and a group of exactly three digits groups them ("1 234,5").
+// A value too small for a double reads as zero of its sign, however it is written.
 // Anything else, a zero denominator and a value beyond the range of a double give `def`.
 double StrToFloatDef(const QString& text, double def);
 double StrToFloatDef(std::string_view utf8, double def);
 
-// The shortest text that StrToFloatDef reads back to the same double.
+// True when text[at] is a no-break space that groups digits as StrToFloatDef reads them.
+bool IsDigitGroupSpace(QStringView text, qsizetype at);
+
+// The general format: the fewest digits that read back to the same double when they are 15
+// or fewer, else the value rounded to 15 significant digits, trailing zeros dropped (only the
+// few largest doubles are rounded down, to stay in range); FormatSettings' decimal mark;
+// exponent form ("1,5E-7", "2E20") when the decimal exponent is below -4 or at least 15.
+// Both zeros are "0". StrToFloatDef reads it.
 QString FloatToStr(double value);
+// The same layout with the fewest digits that read back to the very same double (up to 17),
+// for showing a value exactly.
+QString FloatToStrExact(double value);
 // At most `precision` significant digits, for figures that only need their size; the same
 // decimal mark as FloatToStr.
 QString FloatToStrF(double value, int precision);

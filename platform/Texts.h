@@ -11,16 +11,39 @@ inline const QString kLinearDependence =
     QStringLiteral("Линейная зависимость, поэтому решать не хочу.");
 inline const QString kZeroPivot =
     QStringLiteral("Не умею делить на ноль, а на главной диагонали 0.");
+// Their details, numbered from 1 as the user counts. %1 and %2: the rows, %3: their difference.
+inline const QString kLinearDependenceDetails =
+    QStringLiteral("Строки %1 и %2: в каждом столбце разность элементов строки %2 и строки %1 "
+                   "без дробной части равна %3.");
+// %1: the step, %2: its column, %3: the last row.
+inline const QString kZeroPivotDetails =
+    QStringLiteral("Шаг исключения %1: в столбце %2 все элементы строк с %1 по %3 равны 0, "
+                   "ведущий элемент выбрать не из чего.");
 
-// An answer that would not be a number.
-inline const QString kLastPivotZero = QStringLiteral(
-    "Деление на ноль: после исключения последний элемент главной диагонали равен 0.");
+// An answer that would not be a number. %1: the order, which is the step of the last pivot.
+inline const QString kLastPivotZeroAtStep =
+    QStringLiteral("Деление на ноль: после исключения последний элемент главной диагонали "
+                   "(шаг %1, строка %1, столбец %1) равен 0.");
 inline const QString kOverflow =
     QStringLiteral("Переполнение: решение не помещается в числа с плавающей точкой.");
 
 // The check of an answer: the largest residual %1 and the same relative to the sizes %2.
 inline const QString kResidualCheck =
     QStringLiteral("Проверка: наибольшая |A·X − B| = %1, относительно размеров A, X и B: %2");
+// Beside it, the estimate %1 of the condition number.
+inline const QString kConditionEstimate =
+    QStringLiteral("Число обусловленности (оценка по 1-норме): %1");
+// The first line of the check of an answer not to be trusted: the matrix is nearly singular
+// (%1: the estimate of the condition number), or the elimination lost its accuracy (%1: the
+// relative residual, %2: the estimate).
+inline const QString kNearlySingular =
+    QStringLiteral("Внимание: матрица почти вырождена (число обусловленности ≈ %1), "
+                   "X может быть сколь угодно неверным.");
+inline const QString kInaccurateElimination =
+    QStringLiteral("Внимание: исключение потеряло точность (относительная невязка %1 при числе "
+                   "обусловленности ≈ %2), X может быть сколь угодно неверным.");
+// A condition number beyond every double: the estimate found the matrix singular.
+inline const QString kInfiniteCondition = QStringLiteral("∞");
 
 // Conversions and the order. %1: the text; %2 and %3: the bounds and the order given.
 inline const QString kNotAnInteger = QStringLiteral("«%1» не является целым числом.");
@@ -37,12 +60,20 @@ inline const QString kOutOfMemoryForOrderNeeding =
 // The tooltip of a cell whose text is not a number.
 inline const QString kNonNumberHint = QStringLiteral("Не число — считается равным 0");
 
+// A cell's value with all its digits, where its text rounds it. %1: the value.
+inline const QString kExactValue = QStringLiteral("Точное значение: %1");
+
+// The first line of the answer's hint from an edit of the system until it is solved again.
+inline const QString kStaleAnswer =
+    QStringLiteral("X решает прежнюю систему: A, B или порядок изменены после решения.");
+
 // The progress window of long work.
 inline const QString kCancel = QStringLiteral("Отмена");
 inline const QString kCancelling = QStringLiteral("Отмена…");
 inline const QString kPhaseReading = QStringLiteral("Чтение таблиц…");
 inline const QString kPhaseChecking = QStringLiteral("Проверка строк…");
 inline const QString kPhaseEliminating = QStringLiteral("Исключение…");
+inline const QString kPhaseEstimating = QStringLiteral("Оценка обусловленности…");
 inline const QString kPhaseWriting = QStringLiteral("Запись ответа…");
 // The same window for long edits of the grids.
 inline const QString kPhasePasting = QStringLiteral("Вставка блока…");

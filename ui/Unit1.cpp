@@ -23,6 +23,18 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
     Label4 = ui.Label4;
     Label5 = ui.Label5;
     Button2 = ui.Button2;
+
+    // X answers the system it was solved from: any change of A, B or the order makes it the
+    // answer of the previous system until a solve writes X again (SetColumnTexts ends the state).
+    const auto stale = [this] { StringGrid2->SetStale(true); };
+    for (TStringGrid* input : {StringGrid1, StringGrid3}) {
+        const QAbstractItemModel* cells = input->model();
+        connect(cells, &QAbstractItemModel::dataChanged, this, stale);
+        connect(cells, &QAbstractItemModel::rowsInserted, this, stale);
+        connect(cells, &QAbstractItemModel::rowsRemoved, this, stale);
+        connect(cells, &QAbstractItemModel::columnsInserted, this, stale);
+        connect(cells, &QAbstractItemModel::columnsRemoved, this, stale);
+    }
 }
 
 void TForm1::Button3Click() {

@@ -94,10 +94,14 @@ double readB(const TStringGrid& gridB, std::size_t r) {
     return StrToFloatDef(gridB.CellUtf8(0, static_cast<int>(r)), 0);
 }
 
-// The check of an answer: the largest |A·X − B| over the rows, and the same relative to
-// ‖A‖·‖X‖ + ‖B‖ (maximum norms). The elimination overwrote its copy, so the cells are read again.
-QString residualCheck(const TStringGrid& gridA, const TStringGrid& gridB, std::size_t n,
-                      const double* x) {
+struct Check {
+    double residual;      // the largest |A·X − B| over the rows
+    double backwardError; // the same relative to ‖A‖·‖X‖ + ‖B‖ (maximum norms)
+};
+
+// The elimination overwrote its copy of A, so the cells are read again.
+Check residualCheck(const TStringGrid& gridA, const TStringGrid& gridB, std::size_t n,
+                    const double* x) {
     std::vector<double> residual(n), rowNorm(n), rhs(n);
     forRows(n, n + 1, [&](std::size_t first, std::size_t last) {
         for (std::size_t r = first; r < last; ++r) {
@@ -120,12 +124,30 @@ QString residualCheck(const TStringGrid& gridA, const TStringGrid& gridB, std::s
         return m;
     };
     const double worst = maxAbs(residual.data(), n);
-    const double scale = maxAbs(rowNorm.data(), n) * maxAbs(x, n) + maxAbs(rhs.data(), n);
-    return texts::kResidualCheck.arg(FloatToStrF(worst, 2),
-                                     FloatToStrF(scale > 0 ? worst / scale : 0, 2));
+    return {worst,
+            backward_error(worst, maxAbs(rowNorm.data(), n), maxAbs(x, n), maxAbs(rhs.data(), n))};
 }
 
-// The run as the window reports it: reading the cells, the core's two phases, writing.
+QString conditionText(double rcond) {
+    return rcond > 0 ? FloatToStrF(1 / rcond, 2) : texts::kInfiniteCondition;
+}
+
+// X's tooltip: a warning first when the answer is not to be trusted, then the check; the
+// condition estimate beside the check otherwise.
+QString checkText(std::size_t n, const Check& check, double rcond) {
+    const QString residual = texts::kResidualCheck.arg(FloatToStrF(check.residual, 2),
+                                                       FloatToStrF(check.backwardError, 2));
+    if (!(rcond >= kRcondLimit))
+        return texts::kNearlySingular.arg(conditionText(rcond)) + '\n' + residual;
+    if (untrustworthy(n, rcond, check.backwardError))
+        return texts::kInaccurateElimination.arg(FloatToStrF(check.backwardError, 2),
+                                                 conditionText(rcond)) +
+               '\n' + residual;
+    return residual + '\n' + texts::kConditionEstimate.arg(conditionText(rcond));
+}
+
+// The run as the window reports it: reading the cells, the core's two phases, the condition
+// estimate, writing.
 class RunProgress {
 public:
     Progress core;
@@ -139,6 +161,7 @@ public:
         }
     }
     void Solving() noexcept { stage_.store(kSolving, std::memory_order_relaxed); }
+    void Estimating() noexcept { stage_.store(kEstimating, std::memory_order_relaxed); }
     void Writing() noexcept { stage_.store(kWriting, std::memory_order_relaxed); }
 
     platform::ProgressState State() const {
@@ -150,23 +173,26 @@ public:
             const Progress::State now = core.Snapshot();
             if (now.phase == Phase::Checking)
                 return {texts::kPhaseChecking, 20 + static_cast<int>(5 * now.fraction)};
-            return {texts::kPhaseEliminating, 25 + static_cast<int>(70 * now.fraction)};
+            return {texts::kPhaseEliminating, 25 + static_cast<int>(68 * now.fraction)};
         }
+        case kEstimating:
+            return {texts::kPhaseEstimating, 93};
         default:
             return {texts::kPhaseWriting, 95};
         }
     }
 
 private:
-    enum { kReading, kSolving, kWriting };
+    enum { kReading, kSolving, kEstimating, kWriting };
     std::atomic<int> stage_{kReading};
     std::atomic<int> readPercent_{0};
 };
 
 } // namespace
 
-void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, TStringGrid& gridX) {
-    if (order <= 0) return;
+SolveResult SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB,
+                       TStringGrid& gridX) {
+    if (order <= 0) return {};
     const auto n = static_cast<std::size_t>(order);
     // n² + 2n doubles; n is below 2^31, so n² fits but the byte count may not.
     const std::size_t cells = n * n + 2 * n;
@@ -177,9 +203,11 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
     RunProgress progress;
     std::unique_ptr<double[]> storage;
     Outcome outcome = Outcome::Solved;
+    Report report;
     bool finite = false;
     std::vector<QString> texts;
-    QString check;
+    Check check{};
+    double rcond = 0;
 
     // Everything but touching the window; on another thread for a large system.
     const auto work = [&] {
@@ -204,13 +232,17 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
         if (progress.core.Cancelled()) return;
 
         progress.Solving();
-        const std::optional<Outcome> result = solve(n, a, b, x, 0, progress.core);
+        const std::optional<Outcome> result = solve(n, a, b, x, 0, progress.core, report);
         if (!result) return;
         outcome = *result;
         if (outcome != Outcome::Solved) return;
 
-        finite = std::all_of(x, x + n, [](double v) { return std::isfinite(v); });
+        // An elimination that overflowed is an overflow even when x came out finite.
+        finite = !report.eliminated_non_finite &&
+                 std::all_of(x, x + n, [](double v) { return std::isfinite(v); });
         if (!finite) return;
+        progress.Estimating();
+        rcond = reciprocal_condition(n, a, report);
         progress.Writing();
         texts.resize(n);
         for (std::size_t r = 0; r < n; ++r)
@@ -220,18 +252,26 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
 
     if (order >= kProgressOrder) {
         const auto poll = [&progress] { return progress.State(); };
-        if (!platform::RunWithProgress(work, poll, [&progress] { progress.core.Cancel(); })) return;
+        if (!platform::RunWithProgress(work, poll, [&progress] { progress.core.Cancel(); }))
+            return {};
     } else {
         work();
     }
 
     switch (outcome) {
-    case Outcome::LinearDependence:
-        ShowMessage(texts::kLinearDependence);
-        return;
-    case Outcome::ZeroPivot:
-        ShowMessage(texts::kZeroPivot);
-        return;
+    case Outcome::LinearDependence: {
+        const Report::DependentPair& pair = *report.dependent;
+        ShowMessage(texts::kLinearDependence, texts::kLinearDependenceDetails.arg(pair.first + 1)
+                                                  .arg(pair.second + 1)
+                                                  .arg(pair.difference));
+        return {};
+    }
+    case Outcome::ZeroPivot: {
+        const Report::ZeroColumn& zero = *report.zero_pivot;
+        ShowMessage(texts::kZeroPivot,
+                    texts::kZeroPivotDetails.arg(zero.step + 1).arg(zero.column + 1).arg(n));
+        return {};
+    }
     case Outcome::Solved:
         break;
     }
@@ -239,13 +279,20 @@ void SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB, T
     // The last pivot is never tested before the division; an infinite or undefined answer
     // is reported rather than written into the grid.
     if (!finite) {
-        if (storage[n * n - 1] == 0) throw EZeroDivide(texts::kLastPivotZero);
+        if (report.last_pivot_zero) throw EZeroDivide(texts::kLastPivotZeroAtStep.arg(n));
         throw EOverflow(texts::kOverflow);
     }
 
-    gridX.SetColumnTexts(0, texts);
-    gridX.setToolTip(check);
-    gridX.setAccessibleDescription(check);
+    const QString tip = checkText(n, check, rcond);
+    const bool warn = untrustworthy(n, rcond, check.backwardError);
+    // With the values, so that hovering shows every digit where a text rounds its value.
+    const double* x = storage.get() + n * n + n;
+    gridX.SetColumnTexts(0, texts, std::vector<double>(x, x + n));
+    gridX.setToolTip(tip);
+    gridX.setAccessibleDescription(tip);
+    // Writing the answer cleared the tint of the one before.
+    gridX.SetWarning(warn);
+    return {true, warn, rcond, check.backwardError};
 }
 
 } // namespace solver

@@ -1,13 +1,13 @@
 #include "gemm.h"
 
 #include "thread_pool.h"
+#include "tuning.h"
 
 namespace solver::detail {
 namespace {
 
-// Output tile of one task: the L rows stay in L2 while the U slivers pass through L1.
-constexpr std::size_t kTileRows = 16 * MR;
-constexpr std::size_t kTileCols = 32 * NR;
+using tuning::kTileCols;
+using tuning::kTileRows;
 
 // An edge tile goes through a full-size copy; the padding rows and columns are discarded.
 void edge_tile(const Kernels& kern, std::size_t rows, std::size_t cols, std::size_t kc,

@@ -2,6 +2,7 @@
 // after the CPU has been checked.
 
 #include "kernels.h"
+#include "truncated_difference.h"
 
 #include <cmath>
 #include <cstddef>
@@ -10,9 +11,9 @@
 #include <vector>
 
 namespace solver::detail {
-namespace avx2 {
+namespace avx2_fma_6x8 {
 
-#include "steps.inl"
+#include "kernel_loops.inl"
 
 // fnmadd(a, b, c) rounds c - a·b once: the same value as fma(-a, b, c).
 void gemm_6x8(std::size_t kc, const double* ap, const double* bp, double* c, std::size_t ldc) {
@@ -96,7 +97,7 @@ void solve_unit_lower(std::size_t t0, std::size_t t1, const double* l, std::size
             solve_block<B>(t0, b0, l, ldl, x, ldx, j);
     // The columns left over, and the rows below the last full block, as plain loops (rows
     // [full, t1) take their updates from all rows above them, which are final by now).
-    if (j < ncols) avx2::solve_unit_lower_plain(t0, full, l, ldl, x + j, ldx, ncols - j);
+    if (j < ncols) avx2_fma_6x8::solve_unit_lower_plain(t0, full, l, ldl, x + j, ldx, ncols - j);
     if (full < t1) {
         for (std::size_t t = full; t < t1; ++t) {
             double* xt = x + t * ldx;
@@ -197,13 +198,20 @@ void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double*
               : screen_filter4<false, false>(k, r0, r1, f, nf, keep);
 }
 
-} // namespace avx2
+} // namespace avx2_fma_6x8
 
 const Kernels* avx2_fma_kernels() {
-    static const Kernels k{"avx2_fma_6x8",       avx2::gemm_6x8,        avx2::pack_sliver,
-                           avx2::factor_columns, avx2::eliminate_rows,  avx2::solve_unit_lower,
-                           avx2::update_vector,  avx2::back_substitute, avx2::first_difference,
-                           avx2::screen_filter4};
+    static const Kernels k{"avx2_fma_6x8",
+                           avx2_fma_6x8::gemm_6x8,
+                           avx2_fma_6x8::pack_sliver,
+                           avx2_fma_6x8::factor_columns,
+                           avx2_fma_6x8::eliminate_rows,
+                           avx2_fma_6x8::solve_unit_lower,
+                           avx2_fma_6x8::update_vector,
+                           avx2_fma_6x8::update_vector_transposed,
+                           avx2_fma_6x8::back_substitute,
+                           avx2_fma_6x8::first_difference,
+                           avx2_fma_6x8::screen_filter4};
     return &k;
 }
 

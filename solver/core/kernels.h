@@ -22,10 +22,10 @@ struct Kernels {
     void (*pack_sliver)(const double* a, std::size_t lda, std::size_t kc, double* ap);
 
     // Column-by-column elimination of columns [c0, c1) over rows [c0, n) with the pivot rule,
-    // swapping only inside those columns. Records the pivot rows in piv[c0..c1). Returns false
-    // at a zero pivot that still has rows below it.
-    bool (*factor_columns)(std::size_t n, double* a, std::size_t lda, std::size_t c0,
-                           std::size_t c1, std::size_t* piv);
+    // swapping only inside those columns. Records the pivot rows in piv[c0..c1). Returns c1,
+    // or the column of a zero pivot that still has rows below it, where it stopped.
+    std::size_t (*factor_columns)(std::size_t n, double* a, std::size_t lda, std::size_t c0,
+                                  std::size_t c1, std::size_t* piv);
 
     // One step of the same elimination on rows [i0, i1) only, against the pivot row's
     // entries seg[0..c1-c0) (columns c0..c1-1). With `search`, also returns the best pivot
@@ -43,6 +43,11 @@ struct Kernels {
     // rows i in [0, m).
     void (*update_vector)(std::size_t m, std::size_t kc, const double* l, std::size_t ldl,
                           const double* v, double* y);
+
+    // The transposed form: y[i] = y[i] - sum over s of u[s][i]·v[s], one fma per s in
+    // increasing order, for i in [0, m) (u's row s at u + s·ldu).
+    void (*update_vector_transposed)(std::size_t m, std::size_t kc, const double* u,
+                                     std::size_t ldu, const double* v, double* y);
 
     // x[k] = (b[k] - sum over j>k of a[k][j]·x[j]) / a[k][k], k = n-1 down to 0, j increasing.
     void (*back_substitute)(std::size_t n, const double* a, const double* b, double* x);

@@ -3,6 +3,7 @@
 #include "gemm.h"
 #include "pack.h"
 #include "thread_pool.h"
+#include "tuning.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,30 +33,20 @@ constexpr std::size_t round_up(std::size_t v, std::size_t m) {
     return (v + m - 1) / m * m;
 }
 
-// Panel columns below this width are eliminated column by column.
-constexpr std::size_t kLeafWidth = 16;
-// A leaf is split over threads only when each gets at least this many rows.
-constexpr std::size_t kLeafRowsPerThread = 128;
-// Larger teams gain little and wait longer whenever one member loses its core.
-constexpr std::size_t kLeafTeamMax = 8;
-// From this many threads on, the next panel is factored while the trailing update runs.
-constexpr unsigned kLookAheadThreads = 4;
-// Rows of the block row solved directly between two GEMM updates.
-constexpr std::size_t kTriangleRows = 2 * MR;
-// Columns of the trailing matrix per task in the block-row phase.
-constexpr std::size_t kSlabCols = 16 * NR;
-// Rows of L per packing task.
-constexpr std::size_t kPackRows = 16 * MR;
+using tuning::kLeafRowsPerThread;
+using tuning::kLeafTeamMax;
+using tuning::kLeafWidth;
+using tuning::kLookAheadThreads;
+using tuning::kPackRows;
+using tuning::kSlabCols;
+using tuning::kTriangleRows;
 
 class Elimination {
 public:
     Elimination(const Kernels& kern, unsigned threads, std::size_t n, double* a, double* b,
                 Progress* progress, std::size_t panel_width)
         : kern_(kern), threads_(threads), n_(n), a_(a), b_(b), piv_(n), progress_(progress) {
-        // Threads in parallel: below 3500 the narrower panel's shorter critical path outweighs
-        // its smaller GEMMs.
-        const std::size_t wide_from = threads > 1 ? 3500 : 1500;
-        nb_ = panel_width ? panel_width : (n >= wide_from ? 256 : (n >= 400 ? 128 : 64));
+        nb_ = panel_width ? panel_width : tuning::panel_width(n, threads);
         ap_ = make_buffer(round_up(n, MR) * nb_);
         bp_ = make_buffer(nb_ * round_up(n + kSlabCols, NR));
         l11_ = make_buffer(round_up(nb_, MR) * nb_);
@@ -78,6 +69,41 @@ public:
             if (!update_trailing_and_factor_next(k0, w)) return false;
         }
         return true;
+    }
+
+    // The column of the zero pivot that stopped run().
+    std::size_t zero_column() const { return zero_column_; }
+    const std::vector<std::size_t>& pivots() const { return piv_; }
+
+    // Each panel's exchanges were applied within the panel and to the columns on its right,
+    // not to the multipliers of the panels before it, which nothing reads on the way to x.
+    // Applies them there too, so that a holds L and U with P·A = L·U, and tells whether any
+    // entry of the two is infinite or NaN. Moves entries below the diagonal only.
+    bool complete_lower_and_find_non_finite() const {
+        const std::size_t slabs = (n_ + tuning::kLowerSlabCols - 1) / tuning::kLowerSlabCols;
+        std::atomic<bool> non_finite{false};
+        parallel_for(threads_, slabs, [&](std::size_t t) {
+            const std::size_t j0 = t * tuning::kLowerSlabCols;
+            const std::size_t j1 = std::min(n_, j0 + tuning::kLowerSlabCols);
+            // Exchanges of the panels that start right of j0, in the order they were made.
+            for (std::size_t k = (j0 / nb_ + 1) * nb_; k < n_; ++k) {
+                const std::size_t panel = k / nb_ * nb_;
+                if (piv_[k] != k) {
+                    double* rk = row(k);
+                    double* rp = row(piv_[k]);
+                    for (std::size_t c = j0; c < std::min(j1, panel); ++c)
+                        std::swap(rk[c], rp[c]);
+                }
+            }
+            bool finite = true;
+            for (std::size_t r = 0; r < n_; ++r) {
+                const double* ar = row(r);
+                for (std::size_t c = j0; c < j1; ++c)
+                    finite &= std::isfinite(ar[c]);
+            }
+            if (!finite) non_finite.store(true, std::memory_order_relaxed);
+        });
+        return non_finite.load();
     }
 
 private:
@@ -111,6 +137,7 @@ private:
         // barriers[c - 1] is for the first c members.
         std::vector<std::unique_ptr<SpinBarrier>> barriers;
         std::atomic<bool> zero_pivot{false};
+        std::atomic<std::size_t> zero_column{0}; // where, once zero_pivot is set
         // Double-buffered by step parity: one step's offers are read while the next are written.
         std::vector<Offer> offers;
         std::vector<double> rows_buf;
@@ -131,7 +158,14 @@ private:
         parallel_team(members, [&](std::size_t me) {
             factor_panel(c0, c1, team, static_cast<unsigned>(me));
         });
-        return !team.zero_pivot.load();
+        return !stopped_at_zero(team);
+    }
+
+    // Whether the team met a zero pivot, which then is the run's.
+    bool stopped_at_zero(const Team& team) {
+        if (!team.zero_pivot.load()) return false;
+        zero_column_ = team.zero_column.load();
+        return true;
     }
 
     // Columns [c0, c1) over rows [c0, n), run by every member of the team alike: halves
@@ -182,8 +216,13 @@ private:
         const unsigned team = static_cast<unsigned>(
             std::min<std::size_t>({team_state.size, rows / kLeafRowsPerThread, kLeafTeamMax}));
         if (team < 2) {
-            if (me == 0 && !kern_.factor_columns(n_, a_, n_, c0, c1, piv_.data()))
-                team_state.zero_pivot.store(true, std::memory_order_relaxed);
+            if (me == 0) {
+                const std::size_t stop = kern_.factor_columns(n_, a_, n_, c0, c1, piv_.data());
+                if (stop < c1) {
+                    team_state.zero_column.store(stop, std::memory_order_relaxed);
+                    team_state.zero_pivot.store(true, std::memory_order_relaxed);
+                }
+            }
         } else if (me < team) {
             factor_leaf_rows(c0, c1, team_state, *team_state.barriers[team - 1], team, me);
         }
@@ -232,6 +271,7 @@ private:
                 std::copy(own_row_slot(par), own_row_slot(par) + w, row(p) + c0);
             if (k + 1 >= n_) break;
             if (seg[k - c0] == 0.0) {
+                ts.zero_column.store(k, std::memory_order_relaxed);
                 ts.zero_pivot.store(true, std::memory_order_relaxed);
                 break;
             }
@@ -251,11 +291,27 @@ private:
         kern_.solve_unit_lower(0, w, row(k0) + k0, n_, b_ + k0, 1, 1);
     }
 
-    // The trailing update of step k0, and the factorization of the next panel. With enough
-    // threads the next panel's columns are updated first and factored by a team of a few
-    // threads while the others update the rest: the panel is off the critical path. Panel and
-    // update share one parallel phase, so no thread sleeps between them and none stays idle
-    // once the panel is done.
+    // The trailing update of step k0, and the factorization of the next panel. Panel [k0, k1)
+    // is factored: L11 (unit lower) and U11 in its top block, L21 below, its row exchanges in
+    // piv[k0, k1) and applied within the panel's columns only.
+    //
+    //          k0      k1       k2                   n
+    //      k0  +-------+--------+--------------------+
+    //          | U11   |  A12: exchanged, then       |  phase 1, by column slabs:
+    //          |   L11 |  U12 = L11^-1 A12, packed   |  U12 row block by row block
+    //      k1  +-------+--------+--------------------+
+    //          |       |        |                    |  phase 1, by row tasks: L21
+    //          |  L21  |  A22'  |       A22''        |  packed, b[k1, n) -= L21 b[k0, k1)
+    //          |       | (next  |                    |
+    //          |       | panel) |                    |  phase 2: A22 -= L21 U12
+    //      n   +-------+--------+--------------------+
+    //
+    // Phase 2 with few threads, or at the last panel: the whole of A22 is updated, then the
+    // next panel [k1, k2) is factored. With enough threads the next panel's columns A22' are
+    // updated first, and then a team of a few threads factors them while the others update
+    // A22'': the panel is off the critical path. Panel and update share one parallel phase, so
+    // no thread sleeps between them, and the team's members take update tiles once the panel
+    // is done.
     bool update_trailing_and_factor_next(std::size_t k0, std::size_t w) {
         const std::size_t k1 = k0 + w, m = n_ - k1;
         pack_a(kern_, row(k0) + k0, n_, w, w, l11_.get(), MR * w);
@@ -300,7 +356,8 @@ private:
         const std::size_t rest_cols = m - next, tiles = gemm_tile_count(m, rest_cols);
         // The first tasks, taken by as many threads, are the panel's team; its members go on
         // to the update's tiles when the panel is done.
-        const unsigned members = panel_team(std::max(threads_ / 3, 2u), m);
+        const unsigned members =
+            panel_team(std::max(threads_ / tuning::kLookAheadTeamShare, 2u), m);
         Team team(members);
         parallel_for(threads_, members + tiles, [&](std::size_t t) {
             if (t < members)
@@ -308,7 +365,7 @@ private:
             else
                 gemm_tile(kern_, t - members, m, rest_cols, rest, row(k1) + k2, n_);
         });
-        return !team.zero_pivot.load();
+        return !stopped_at_zero(team);
     }
 
     // A team of up to `threads` for a panel of `rows` rows: each member with rows enough to
@@ -327,18 +384,27 @@ private:
     std::size_t nb_ = 0;
     Buffer ap_, bp_, l11_, panel_bp_, panel_ap_;
     Progress* progress_;
+    std::size_t zero_column_ = 0;
 };
 
 } // namespace
 
 std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads, std::size_t n,
                                            double* a, double* b, double* x, Progress* progress,
-                                           std::size_t panel_width) {
+                                           std::size_t panel_width, Report* report) {
     Elimination e(kern, threads, n, a, b, progress, panel_width);
     const bool ok = e.run();
     if (progress && progress->Cancelled()) return std::nullopt;
-    if (!ok) return Outcome::ZeroPivot;
+    if (!ok) {
+        if (report) report->zero_pivot = Report::ZeroColumn{e.zero_column(), e.zero_column()};
+        return Outcome::ZeroPivot;
+    }
     kern.back_substitute(n, a, b, x);
+    if (report) {
+        report->last_pivot_zero = a[n * n - 1] == 0.0;
+        report->eliminated_non_finite = e.complete_lower_and_find_non_finite();
+        report->pivots = e.pivots();
+    }
     return Outcome::Solved;
 }
 

@@ -1,6 +1,8 @@
 #include "screen.h"
 
 #include "thread_pool.h"
+#include "truncated_difference.h"
+#include "tuning.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +27,7 @@ bool is_small(double v) {
 // lock, read without one: an entry is complete before the count that covers it is published.
 class FilterColumns {
 public:
-    static constexpr std::size_t kMax = 12;
+    static constexpr std::size_t kMax = tuning::kFilterColumnsMax;
 
     FilterColumns(std::size_t n, const double* a) : n_(n), a_(a), store_((kMax + 1) * n) {
         gather(0, 0);
@@ -81,19 +83,10 @@ private:
     std::mutex mutex_;
 };
 
-// The screen's truncated difference (NaN counts as 0, saturated to int32), as the kernels
-// compute it. The kernels' copy lives in steps.inl, which each kernel file includes in its own
-// namespace under its own instruction-set flags; sharing one inline function with them could
-// let the linker hand this file the AVX2 build of it.
-double truncated_difference(double upper, double lower) {
-    const double d = upper - lower;
-    return d == d ? std::trunc(std::clamp(d, -2147483648.0, 2147483647.0)) : 0.0;
-}
-
 // Whether pairs of rows mostly agree at column 1, judged on a fixed sample of pairs: true of
 // entries that spread over a unit or two, false of wider ones.
 bool mostly_agree(std::size_t n, const double* a) {
-    constexpr std::size_t kSample = 256;
+    constexpr std::size_t kSample = tuning::kAgreementSample;
     std::size_t agree = 0, seen = 0;
     for (std::size_t i = 0; i < kSample; ++i) {
         const std::size_t k = i * 7919 % (n - 1);
@@ -120,8 +113,9 @@ public:
             c.store(0, std::memory_order_relaxed);
     }
 
-    // Whether rows k and r part at one of their telling columns; false while switched off.
-    bool part(std::size_t k, std::size_t r) {
+    // Whether one of the telling columns of rows k and r tells the two rows apart (their
+    // truncated difference there is unlike that of column 0); false while switched off.
+    bool tells_apart(std::size_t k, std::size_t r) {
         if (!on_.load(std::memory_order_acquire)) return false;
         const double* p = a_ + k * n_;
         const double* q = a_ + r * n_;
@@ -142,7 +136,7 @@ public:
         if (n_ < 3 || on_.load(std::memory_order_relaxed)) return;
         const std::size_t total = scanned_.fetch_add(columns, std::memory_order_relaxed) + columns;
         if (total < n_ * n_ || starting_.exchange(true)) return;
-        constexpr std::size_t kSampleRows = 64;
+        constexpr std::size_t kSampleRows = tuning::kTellingSampleRows;
         mean_.assign(n_, 0.0);
         std::vector<std::size_t> finite(n_, 0);
         for (std::size_t i = 0; i < kSampleRows; ++i) {
@@ -192,21 +186,31 @@ private:
 } // namespace
 
 bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t n, const double* a,
-                             Progress* progress) {
+                             Progress* progress, Report::DependentPair* first) {
     if (n < 2) return false;
     FilterColumns filter(n, a);
     const bool dense = mostly_agree(n, a);
     TellingColumns telling(n, a);
 
-    constexpr std::size_t kPairRowsPerTask = 16;
-    constexpr std::size_t kChunk = 512;
-    std::atomic<bool> found{false};
+    constexpr std::size_t kPairRowsPerTask = tuning::kScreenRowsPerTask;
+    constexpr std::size_t kChunk = tuning::kScreenChunk;
+    // The first dependent pair found so far, as k·n + r: a task goes on with row k only while
+    // no pair of an earlier row is known, so that the pair reported is the first in order.
+    constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+    std::atomic<std::uint64_t> found{kNone};
+    std::atomic<bool> cancelled{false};
+    const auto record = [&](std::size_t k, std::size_t r) {
+        const std::uint64_t key = std::uint64_t(k) * n + r;
+        std::uint64_t seen = found.load(std::memory_order_relaxed);
+        while (key < seen && !found.compare_exchange_weak(seen, key, std::memory_order_relaxed)) {
+        }
+    };
     std::atomic<std::size_t> pairsDone{0};
     const double pairs = 0.5 * double(n) * double(n - 1);
     const std::size_t tasks = (n - 1 + kPairRowsPerTask - 1) / kPairRowsPerTask;
     parallel_for(threads, tasks, [&](std::size_t t) {
         if (progress) {
-            if (progress->Cancelled()) found.store(true, std::memory_order_relaxed);
+            if (progress->Cancelled()) cancelled.store(true, std::memory_order_relaxed);
             std::size_t pairsInTask = 0;
             for (std::size_t k = t * kPairRowsPerTask;
                  k < std::min((t + 1) * kPairRowsPerTask, n - 1); ++k)
@@ -221,7 +225,9 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
         const double* columns[FilterColumns::kMax + 2];
         const std::size_t k_end = std::min((t + 1) * kPairRowsPerTask, n - 1);
         for (std::size_t k = t * kPairRowsPerTask; k < k_end; ++k) {
-            if (found.load(std::memory_order_relaxed)) return;
+            if (cancelled.load(std::memory_order_relaxed) ||
+                found.load(std::memory_order_relaxed) < std::uint64_t(k) * n)
+                return;
             bool own_small = true;
             const bool with_own = telling.on();
             if (with_own) {
@@ -245,10 +251,11 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
                     for (std::uint64_t bits = keep[w]; bits != 0; bits &= bits - 1) {
                         const std::size_t r =
                             r0 + w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-                        if (telling.part(k, r)) continue;
+                        if (telling.tells_apart(k, r)) continue;
                         const std::size_t c = kern.first_difference(n, a + k * n, a + r * n);
                         if (c == n) {
-                            found.store(true, std::memory_order_relaxed);
+                            // The first of row k: rows are visited in increasing r.
+                            record(k, r);
                             return;
                         }
                         filter.learn(c);
@@ -258,7 +265,16 @@ bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t 
             }
         }
     });
-    return found.load();
+    if (cancelled.load()) return true;
+    const std::uint64_t key = found.load();
+    if (key == kNone) return false;
+    if (first) {
+        const std::size_t k = key / n, r = key % n;
+        first->first = k;
+        first->second = r;
+        first->difference = static_cast<std::int32_t>(truncated_difference(a[r * n], a[k * n]));
+    }
+    return true;
 }
 
 } // namespace solver::detail

@@ -1,9 +1,11 @@
 #include "linear_system.h"
 
+#include "condition.h"
 #include "kernels.h"
 #include "lu.h"
 #include "screen.h"
 #include "thread_pool.h"
+#include "tuning.h"
 
 #include <algorithm>
 
@@ -12,38 +14,43 @@ namespace solver {
 namespace {
 
 std::optional<Outcome> run(std::size_t n, double* a, double* b, double* x, unsigned threads,
-                           Progress* progress) {
+                           Progress* progress, Report* report) {
     if (n == 0) return Outcome::Solved;
-    // Small systems finish before more threads pay for their wake-ups, and below 1800 the
-    // steps are too short to keep more than a few busy (measured: 4 threads are best around
-    // 500, 8 around 1000, 10 around 1500). Any count gives the same bits, so this is only
-    // about time.
-    const std::size_t useful =
-        n < 300 ? 1 : (n < 600 ? 4 : (n < 1200 ? 8 : (n < 1800 ? 10 : n / 120)));
-    if (threads == 0) {
-        threads = detail::hardware_threads();
-        if (threads > useful) threads = static_cast<unsigned>(useful);
-    } else if (n >= 1500 && threads > useful) {
-        // Asked for more than that, the extra threads would only slow the others down.
-        threads = static_cast<unsigned>(useful);
-    }
+    threads = detail::tuning::threads_for(n, threads);
     const detail::Kernels& kern = detail::active_kernels();
     const detail::KeepWorkersAwake awake(threads);
-    const bool dependent = detail::rows_linearly_dependent(kern, threads, n, a, progress);
+    if (report) report->a_norm1 = detail::one_norm(threads, n, a);
+    Report::DependentPair pair;
+    const bool dependent =
+        detail::rows_linearly_dependent(kern, threads, n, a, progress, report ? &pair : nullptr);
     if (progress && progress->Cancelled()) return std::nullopt;
-    if (dependent) return Outcome::LinearDependence;
-    return detail::eliminate_and_solve(kern, threads, n, a, b, x, progress);
+    if (dependent) {
+        if (report) report->dependent = pair;
+        return Outcome::LinearDependence;
+    }
+    return detail::eliminate_and_solve(kern, threads, n, a, b, x, progress, 0, report);
 }
 
 } // namespace
 
 Outcome solve(std::size_t n, double* a, double* b, double* x, unsigned threads) {
-    return *run(n, a, b, x, threads, nullptr);
+    return *run(n, a, b, x, threads, nullptr, nullptr);
 }
 
 std::optional<Outcome> solve(std::size_t n, double* a, double* b, double* x, unsigned threads,
                              Progress& progress) {
-    return run(n, a, b, x, threads, &progress);
+    return run(n, a, b, x, threads, &progress, nullptr);
+}
+
+Outcome solve(std::size_t n, double* a, double* b, double* x, unsigned threads, Report& report) {
+    report = Report{};
+    return *run(n, a, b, x, threads, nullptr, &report);
+}
+
+std::optional<Outcome> solve(std::size_t n, double* a, double* b, double* x, unsigned threads,
+                             Progress& progress, Report& report) {
+    report = Report{};
+    return run(n, a, b, x, threads, &progress, &report);
 }
 
 } // namespace solver

@@ -76,6 +76,52 @@ void expect_matches(std::size_t n, const reference::Result& ref, const CoreRun& 
                 << ref.a[r][c];
 }
 
+// The report of a run against the oracle's run of the same system: where it stopped, and for a
+// solved one the whole eliminated matrix (U and, completed, L) bit for bit and its row order.
+void expect_report_matches(std::size_t n, const std::vector<double>& given,
+                           const reference::Result& ref, const CoreRun& got,
+                           const solver::Report& report) {
+    expect_matches(n, ref, got);
+    if (::testing::Test::HasFatalFailure()) return;
+    double norm = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        double sum = 0;
+        for (std::size_t r = 0; r < n; ++r)
+            sum += std::fabs(given[r * n + c]);
+        norm = std::max(norm, sum);
+    }
+    EXPECT_EQ(bits(report.a_norm1), bits(norm));
+    EXPECT_EQ(report.dependent.has_value(), ref.outcome == Outcome::LinearDependence);
+    EXPECT_EQ(report.zero_pivot.has_value(), ref.outcome == Outcome::ZeroPivot);
+    switch (ref.outcome) {
+    case Outcome::LinearDependence:
+        ASSERT_TRUE(report.dependent);
+        EXPECT_EQ(report.dependent->first, ref.first_row);
+        EXPECT_EQ(report.dependent->second, ref.second_row);
+        EXPECT_EQ(report.dependent->difference, ref.difference);
+        break;
+    case Outcome::ZeroPivot:
+        ASSERT_TRUE(report.zero_pivot);
+        EXPECT_EQ(report.zero_pivot->step, ref.zero_step);
+        EXPECT_EQ(report.zero_pivot->column, ref.zero_step);
+        break;
+    case Outcome::Solved: {
+        EXPECT_EQ(report.last_pivot_zero, ref.a[n - 1][n - 1] == 0.0);
+        EXPECT_EQ(report.pivots, ref.pivots);
+        bool non_finite = false;
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < n; ++c) {
+                non_finite = non_finite || !std::isfinite(ref.a[r][c]);
+                ASSERT_EQ(bits(got.a[r * n + c]), bits(ref.a[r][c]))
+                    << "LU[" << r << "][" << c << "] = " << got.a[r * n + c] << ", oracle "
+                    << ref.a[r][c];
+            }
+        EXPECT_EQ(report.eliminated_non_finite, non_finite);
+        break;
+    }
+    }
+}
+
 struct Path {
     bool portable;
     unsigned threads;
@@ -95,6 +141,31 @@ void check_all_paths(std::size_t n, const std::vector<double>& a, const std::vec
         const CoreRun run = run_core(n, a, b, p.threads);
         solver::detail::force_portable_kernels(false);
         expect_matches(n, ref, run);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// The same paths through the overloads with a report.
+void check_all_paths_with_report(std::size_t n, const std::vector<double>& a,
+                                 const std::vector<double>& b, const reference::Result& ref) {
+    for (const Path& p : kPaths) {
+        SCOPED_TRACE(std::string(p.portable ? "portable" : solver::detail::active_kernels().name) +
+                     ", threads " + std::to_string(p.threads) + ", with a report");
+        solver::detail::force_portable_kernels(p.portable);
+        CoreRun run{Outcome::Solved, a, std::vector<double>(n, kUntouched)};
+        std::vector<double> bw = b;
+        solver::Report report;
+        report.dependent = solver::Report::DependentPair{7, 7, 7}; // a stale report is replaced
+        if (p.threads % 2) {
+            run.outcome =
+                solver::solve(n, run.a.data(), bw.data(), run.x.data(), p.threads, report);
+        } else {
+            solver::Progress progress;
+            run.outcome = *solver::solve(n, run.a.data(), bw.data(), run.x.data(), p.threads,
+                                         progress, report);
+        }
+        solver::detail::force_portable_kernels(false);
+        expect_report_matches(n, a, ref, run, report);
         if (::testing::Test::HasFatalFailure()) return;
     }
 }
@@ -175,6 +246,11 @@ TEST_P(HandCases, MatchOracleAndExpectation) {
     for (std::size_t c = 0; c < hc.u_row0.size(); ++c)
         EXPECT_EQ(ref.a[0][c], hc.u_row0[c]);
     check_all_paths(hc.n, hc.a, hc.b, ref);
+}
+
+TEST_P(HandCases, ReportSaysWhereItStopped) {
+    const HandCase& hc = GetParam();
+    check_all_paths_with_report(hc.n, hc.a, hc.b, reference::solve(hc.n, hc.a, hc.b));
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, HandCases, ::testing::ValuesIn(kHandCases), [](const auto& info) {
@@ -318,6 +394,18 @@ System late_duplicate(std::size_t n, std::mt19937_64& rng) {
     return s;
 }
 
+// Two pairs of equal rows: rows n-2 and n-1, which a thread on the last rows meets early, and
+// rows 1 and 3n/4, which come first in the screen's order.
+System duplicates_far_apart(std::size_t n, std::mt19937_64& rng) {
+    System s = uniform(n, rng);
+    if (n < 5) return s;
+    for (std::size_t c = 0; c < n; ++c) {
+        s.a[(n - 1) * n + c] = s.a[(n - 2) * n + c];
+        s.a[(3 * n / 4) * n + c] = s.a[n + c];
+    }
+    return s;
+}
+
 struct Family {
     const char* label;
     Generator make;
@@ -339,6 +427,7 @@ const Family kFamilies[] = {
     {"late_duplicate", late_duplicate},
     {"strong_diagonal", strong_diagonal},
     {"own_columns_with_twin", own_columns_with_twin},
+    {"duplicates_far_apart", duplicates_far_apart},
 };
 
 std::vector<std::size_t> family_sizes() {
@@ -361,6 +450,17 @@ TEST_P(Families, MatchOracle) {
         const System s = fam.make(n, rng);
         const reference::Result ref = reference::solve(n, s.a, s.b);
         check_all_paths(n, s.a, s.b, ref);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_P(Families, ReportMatchesOracle) {
+    const Family& fam = GetParam();
+    for (std::size_t n : family_sizes()) {
+        SCOPED_TRACE(std::string(fam.label) + " n=" + std::to_string(n));
+        std::mt19937_64 rng(0x5eed0000u + n);
+        const System s = fam.make(n, rng);
+        check_all_paths_with_report(n, s.a, s.b, reference::solve(n, s.a, s.b));
         if (HasFatalFailure()) return;
     }
 }
@@ -410,11 +510,19 @@ TEST(Families, ProduceTheirIntendedOutcomes) {
         {passes_at_last_column, 50, Outcome::Solved},
         {passes_at_inner_column, 50, Outcome::Solved},
         {late_duplicate, 50, Outcome::LinearDependence},
+        {duplicates_far_apart, 50, Outcome::LinearDependence},
     };
     for (const Want& w : wants) {
         std::mt19937_64 rng(7);
         const System s = w.make(w.n, rng);
         EXPECT_EQ(name(reference::solve(w.n, s.a, s.b).outcome), std::string(name(w.outcome)));
+    }
+    {
+        std::mt19937_64 rng(7);
+        const System s = duplicates_far_apart(50, rng);
+        const reference::Result ref = reference::solve(50, s.a, s.b);
+        EXPECT_EQ(ref.first_row, 1u);
+        EXPECT_EQ(ref.second_row, 37u);
     }
     // Values in [0, 1) truncate every difference to zero.
     std::mt19937_64 rng(7);
@@ -452,4 +560,29 @@ TEST(Core, WatchedSolveReportsAndCancels) {
                          .has_value());
         EXPECT_EQ(untouched, std::vector<double>(n, 42.0));
     }
+}
+
+// With a report too: the same bits as without one, and a cancelled run gives nothing.
+TEST(Core, WatchedSolveWithReportCancels) {
+    const std::size_t n = 300;
+    std::mt19937_64 rng(6);
+    const System s = uniform(n, rng);
+    std::vector<double> a = s.a, b = s.b, x(n);
+    ASSERT_EQ(solver::solve(n, a.data(), b.data(), x.data(), 2), Outcome::Solved);
+
+    solver::Progress progress;
+    solver::Report report;
+    std::vector<double> wa = s.a, wb = s.b, wx(n);
+    EXPECT_EQ(solver::solve(n, wa.data(), wb.data(), wx.data(), 3, progress, report),
+              Outcome::Solved);
+    EXPECT_EQ(std::memcmp(wx.data(), x.data(), n * sizeof(double)), 0);
+    EXPECT_EQ(report.pivots.size(), n);
+
+    solver::Progress cancelled;
+    cancelled.Cancel();
+    wa = s.a, wb = s.b;
+    std::vector<double> untouched(n, 42.0);
+    EXPECT_FALSE(
+        solver::solve(n, wa.data(), wb.data(), untouched.data(), 3, cancelled, report).has_value());
+    EXPECT_EQ(untouched, std::vector<double>(n, 42.0));
 }

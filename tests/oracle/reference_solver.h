@@ -16,6 +16,13 @@ struct Result {
     solver::Outcome outcome = solver::Outcome::Solved;
     std::vector<double> x;              // filled only when Solved
     std::vector<std::vector<double>> a; // the matrix as the run left it
+    // LinearDependence: the pair of rows that stopped the screen, and its truncated difference.
+    std::size_t first_row = 0, second_row = 0;
+    std::int32_t difference = 0;
+    // ZeroPivot: the step that stopped the elimination.
+    std::size_t zero_step = 0;
+    // The pivot row of each step (the last one: itself), as far as the elimination got.
+    std::vector<std::size_t> pivots;
 };
 
 // A difference of two entries, rounded to a double, truncated toward zero to an int32;
@@ -28,8 +35,9 @@ inline std::int32_t truncated_difference(double upper, double lower) {
     return static_cast<std::int32_t>(d);
 }
 
-// True when some pair of rows has every truncated difference equal to the first one.
-inline bool rows_linearly_dependent(const std::vector<std::vector<double>>& A) {
+// True when some pair of rows has every truncated difference equal to the first one; the
+// first such pair in the order visited goes to res.
+inline bool rows_linearly_dependent(const std::vector<std::vector<double>>& A, Result& res) {
     const std::size_t n = A.size();
     for (std::size_t k = 0; k + 1 < n; ++k) {
         for (std::size_t r = k + 1; r < n; ++r) {
@@ -41,7 +49,12 @@ inline bool rows_linearly_dependent(const std::vector<std::vector<double>>& A) {
                     break;
                 }
             }
-            if (!passes) return true;
+            if (!passes) {
+                res.first_row = k;
+                res.second_row = r;
+                res.difference = d0;
+                return true;
+            }
         }
     }
     return false;
@@ -58,7 +71,7 @@ inline Result solve(std::size_t n, const std::vector<double>& a, const std::vect
     }
     std::vector<double> B = b;
 
-    if (rows_linearly_dependent(A)) {
+    if (rows_linearly_dependent(A, res)) {
         res.outcome = solver::Outcome::LinearDependence;
         res.a = A;
         return res;
@@ -73,6 +86,7 @@ inline Result solve(std::size_t n, const std::vector<double>& a, const std::vect
                 p = r;
             }
         }
+        res.pivots.push_back(p);
         for (std::size_t c = 0; c < n; ++c) {
             const double t = A[k][c];
             A[k][c] = A[p][c];
@@ -85,6 +99,7 @@ inline Result solve(std::size_t n, const std::vector<double>& a, const std::vect
         for (std::size_t i = k + 1; i < n; ++i) {
             if (A[k][k] == 0.0) {
                 res.outcome = solver::Outcome::ZeroPivot;
+                res.zero_step = k;
                 res.a = A;
                 return res;
             }
@@ -96,6 +111,7 @@ inline Result solve(std::size_t n, const std::vector<double>& a, const std::vect
         }
     }
 
+    if (n > 0) res.pivots.push_back(n - 1);
     std::vector<double> X(n);
     for (std::size_t k = n; k-- > 0;) {
         double s = 0.0;

@@ -13,22 +13,28 @@ namespace testsupport {
 class RecordedBoxes {
 public:
     RecordedBoxes() {
-        platform::SetBoxHandler([this](platform::BoxKind kind, const QString& text) {
-            shown.append({kind, text});
-        });
+        platform::SetBoxHandler(
+            [this](platform::BoxKind kind, const QString& text, const QString& more) {
+                shown.append({kind, text});
+                details.append(more);
+            });
     }
     ~RecordedBoxes() { platform::SetBoxHandler({}); }
     RecordedBoxes(const RecordedBoxes&) = delete;
     RecordedBoxes& operator=(const RecordedBoxes&) = delete;
 
-    // Every box in the order shown.
+    // Every box in the order shown, and the details of each (empty when it had none).
     QList<std::pair<platform::BoxKind, QString>> shown;
+    QStringList details;
 
     QStringList Texts() const { return of(nullptr); }
     QStringList Errors() const { return of(&kError); }
     QStringList Messages() const { return of(&kMessage); }
     bool Empty() const { return shown.isEmpty(); }
-    void Clear() { shown.clear(); }
+    void Clear() {
+        shown.clear();
+        details.clear();
+    }
 
 private:
     static constexpr platform::BoxKind kError = platform::BoxKind::Error;

@@ -96,6 +96,9 @@ private slots:
         QTest::addColumn<QStringList>("boxes"); // what the user is told
         QTest::addColumn<QStringList>("x");     // X afterwards
         QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("others"); // A(1,0), A(0,1) and A(1,1) afterwards
+        // Under AddressSanitizer, which reserves more address space than any cap would leave.
+        QTest::addColumn<bool>("capsAddressSpace");
 
         const auto typed = [](const QString& text) {
             return Act([text] {
@@ -110,42 +113,50 @@ private slots:
             });
         };
         const QStringList asZero = answerFor(0), none;
+        const QStringList typedOthers{kA[0][1], kA[1][0], kA[1][1]};
         const QString megabyte(1 << 20, QChar('7'));
         const QString letters = QString("x").repeated(1 << 20);
         const QString nul = QStringLiteral("1") + QChar(0) + QStringLiteral("2");
 
         QTest::newRow("1 MB of digits, typed")
-            << typed(megabyte) << megabyte << true << none << asZero << 2;
+            << typed(megabyte) << megabyte << true << none << asZero << 2 << typedOthers << false;
         QTest::newRow("1 MB of letters, pasted")
-            << pasted(letters) << letters << true << none << asZero << 2;
+            << pasted(letters) << letters << true << none << asZero << 2 << typedOthers << false;
         QTest::newRow("Arabic-Indic digits")
-            << typed("١٢٣") << "١٢٣" << true << none << asZero << 2;
-        QTest::newRow("a NUL inside") << typed(nul) << nul << true << none << asZero << 2;
-        QTest::newRow("NUL pasted") << pasted(nul) << nul << true << none << asZero << 2;
-        QTest::newRow("2147483648")
-            << typed("2147483648") << "2147483648" << false << none << answerFor(2147483648.0) << 2;
-        QTest::newRow("-0") << typed("-0") << "-0" << false << none << answerFor(-0.0) << 2;
-        QTest::newRow("blanks only") << typed("   ") << "   " << true << none << asZero << 2;
+            << typed("١٢٣") << "١٢٣" << true << none << asZero << 2 << typedOthers << false;
+        QTest::newRow("a NUL inside")
+            << typed(nul) << nul << true << none << asZero << 2 << typedOthers << false;
+        QTest::newRow("NUL pasted")
+            << pasted(nul) << nul << true << none << asZero << 2 << typedOthers << false;
+        QTest::newRow("2147483648") << typed("2147483648") << "2147483648" << false << none
+                                    << answerFor(2147483648.0) << 2 << typedOthers << false;
+        QTest::newRow("-0") << typed("-0") << "-0" << false << none << answerFor(-0.0) << 2
+                            << typedOthers << false;
+        QTest::newRow("blanks only")
+            << typed("   ") << "   " << true << none << asZero << 2 << typedOthers << false;
 
         // Only the 2 × 3 corner is read: A takes 2 × 2, and the block is too wide to spill.
         QTest::newRow("5000 × 5000 block pasted")
             << pasted(hugeBlock(5000, 5000)) << "1" << false << none
             << QStringList{FloatToStr(reference::solve(2, {1, 2, 3, 5}, {2, 3}).x[0]),
                            FloatToStr(reference::solve(2, {1, 2, 3, 5}, {2, 3}).x[1])}
-            << 2;
+            << 2 << QStringList{"2", "3", "5"} << false;
 
         for (const char* order : {"2147483647", "-5"})
-            QTest::newRow(qPrintable(QStringLiteral("order %1").arg(order))) << Act([order] {
-                testsupport::SetOrder(order);
-                testsupport::Solve();
-            }) << "0" << false << QStringList{texts::kOrderRange.arg(kMaxDimension).arg(order)}
-                                                                             << asZero << 2;
+            QTest::newRow(qPrintable(QStringLiteral("order %1").arg(order)))
+                << Act([order] {
+                       testsupport::SetOrder(order);
+                       testsupport::Solve();
+                   })
+                << "0" << false << QStringList{texts::kOrderRange.arg(kMaxDimension).arg(order)}
+                << asZero << 2 << typedOthers << false;
 
         QTest::newRow("no memory for the solve") << Act([] {
             testsupport::SetOrder(QString::number(kMaxDimension));
             withLittleMemory(testsupport::Solve);
         }) << "0" << false << QStringList{texts::kOutOfMemoryForOrderNeeding.arg(5000).arg(191)}
-                                                 << QStringList{"", ""} << kMaxDimension;
+                                                 << QStringList{"", ""} << kMaxDimension
+                                                 << typedOthers << true;
 
         QTest::newRow("a button's handler throws") << Act([] {
             QObject::connect(Form1->Button2, &TButton::OnClick, Form1,
@@ -154,7 +165,7 @@ private slots:
                              });
             testsupport::Solve();
         }) << "0" << false << QStringList{texts::kOutOfMemory}
-                                                   << asZero << 2;
+                                                   << asZero << 2 << typedOthers << false;
         QTest::newRow("a grid's key handler throws") << Act([] {
             QObject::connect(
                 Form1->StringGrid1, &TStringGrid::OnKeyDown, Form1,
@@ -165,7 +176,7 @@ private slots:
             testsupport::PasteInto(Form1->StringGrid1, "5 5 5\n5 5 5");
             testsupport::Solve();
         }) << "0" << false << QStringList{QStringLiteral("сбой")}
-                                                     << asZero << 2;
+                                                     << asZero << 2 << typedOthers << false;
     }
     void neverCrashesNorLosesACell() {
         QFETCH(Act, act);
@@ -174,9 +185,13 @@ private slots:
         QFETCH(QStringList, boxes);
         QFETCH(QStringList, x);
         QFETCH(int, order);
+        QFETCH(QStringList, others);
+        QFETCH(bool, capsAddressSpace);
 #ifdef ADDRESS_SANITIZED
-        if (QByteArray(QTest::currentDataTag()) == "no memory for the solve")
+        if (capsAddressSpace)
             QSKIP("AddressSanitizer reserves more address space than any cap would leave.");
+#else
+        Q_UNUSED(capsAddressSpace);
 #endif
         testsupport::RecordedBoxes shown;
         act();
@@ -189,11 +204,7 @@ private slots:
         // The cell shows the start of a long text; its editor gets all of it.
         QVERIFY(a->model()->index(0, 0).data().toString().size() <= 4096);
         QCOMPARE(a->model()->index(0, 0).data(Qt::EditRole).toString(), kept);
-        // Every other typed cell is as it was, but where the huge block landed.
-        const bool huge = QByteArray(QTest::currentDataTag()).startsWith("5000");
-        QCOMPARE(a->Cells(1, 0), huge ? QStringLiteral("2") : kA[0][1]);
-        QCOMPARE(a->Cells(0, 1), huge ? QStringLiteral("3") : kA[1][0]);
-        QCOMPARE(a->Cells(1, 1), huge ? QStringLiteral("5") : kA[1][1]);
+        QCOMPARE((QStringList{a->Cells(1, 0), a->Cells(0, 1), a->Cells(1, 1)}), others);
         for (int r = 0; r < 2; ++r)
             QCOMPARE(Form1->StringGrid3->Cells(0, r), kB[r]);
         QCOMPARE(Form1->StringGrid2->Cells(0, 0), x.value(0));

@@ -77,6 +77,8 @@ private slots:
         QCOMPARE(Form1->devicePixelRatio(), ratio);
         QCOMPARE(Form1->grab().size(), (QSizeF(438, 302) * ratio).toSize());
         QCOMPARE(Form1->backgroundRole(), QPalette::Button);
+        // The read button's caption begins with the Latin C, not the Cyrillic С.
+        QCOMPARE(Form1->Button2->Caption().front().unicode(), char16_t(0x0043));
     }
 
     void laysOutEveryControl_data() {
@@ -128,20 +130,6 @@ private slots:
         // Every name comes with an installed look-alike behind it.
         QVERIFY(w->font().families().size() > 1);
         QCOMPARE(w->palette().color(QPalette::WindowText) == QColor(Qt::red), red);
-    }
-
-    void exposesTheControlsByName() {
-        const QList<QWidget*> members = {Form1->Edit1,       Form1->Button1,     Form1->Button3,
-                                         Form1->StringGrid1, Form1->StringGrid2, Form1->StringGrid3,
-                                         Form1->Label1,      Form1->Label2,      Form1->Label3,
-                                         Form1->Label4,      Form1->Label5,      Form1->Button2};
-        const QStringList names = {"Edit1",       "Button1",     "Button3", "StringGrid1",
-                                   "StringGrid2", "StringGrid3", "Label1",  "Label2",
-                                   "Label3",      "Label4",      "Label5",  "Button2"};
-        for (int i = 0; i < members.size(); ++i)
-            QCOMPARE(members[i]->objectName(), names[i]);
-        // The read button's caption begins with the Latin C, not the Cyrillic С.
-        QCOMPARE(Form1->Button2->Caption().front().unicode(), char16_t(0x0043));
     }
 
     void tabsThroughTheControlsInOrder() {

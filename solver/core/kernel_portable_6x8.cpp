@@ -1,6 +1,7 @@
 // The portable variant: plain loops and std::fma. Always built; the reference for the others.
 
 #include "kernels.h"
+#include "truncated_difference.h"
 
 #include <cmath>
 #include <cstddef>
@@ -8,9 +9,9 @@
 #include <vector>
 
 namespace solver::detail {
-namespace portable {
+namespace portable_6x8 {
 
-#include "steps.inl"
+#include "kernel_loops.inl"
 
 void gemm_6x8(std::size_t kc, const double* ap, const double* bp, double* c, std::size_t ldc) {
     double acc[MR][NR];
@@ -33,14 +34,20 @@ std::size_t first_difference(std::size_t n, const double* p, const double* q) {
     return n;
 }
 
-} // namespace portable
+} // namespace portable_6x8
 
 const Kernels& portable_kernels() {
-    static const Kernels k{
-        "portable_6x8",           portable::gemm_6x8,        portable::pack_sliver,
-        portable::factor_columns, portable::eliminate_rows,  portable::solve_unit_lower_plain,
-        portable::update_vector,  portable::back_substitute, portable::first_difference,
-        portable::screen_filter};
+    static const Kernels k{"portable_6x8",
+                           portable_6x8::gemm_6x8,
+                           portable_6x8::pack_sliver,
+                           portable_6x8::factor_columns,
+                           portable_6x8::eliminate_rows,
+                           portable_6x8::solve_unit_lower_plain,
+                           portable_6x8::update_vector,
+                           portable_6x8::update_vector_transposed,
+                           portable_6x8::back_substitute,
+                           portable_6x8::first_difference,
+                           portable_6x8::screen_filter};
     return k;
 }
 

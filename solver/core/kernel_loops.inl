@@ -1,16 +1,10 @@
-// The loops shared by every kernel variant, included once per instruction set inside its own
-// namespace: the compiler vectorises them for that set, the operations stay the same.
-// Needs <cmath>, <cstddef>, <cstdint> and <vector>, and solver/core/kernels.h, before inclusion.
-
-// The screen's truncated difference as an exact integer-valued double, saturated to int32;
-// NaN counts as 0.
-inline double truncated_difference(double upper, double lower) {
-    const double d = upper - lower;
-    if (!(d == d)) return 0.0;
-    const double clamped =
-        d < -2147483648.0 ? -2147483648.0 : (d > 2147483647.0 ? 2147483647.0 : d);
-    return std::trunc(clamped);
-}
+// The loops shared by every kernel variant: elimination of leaf columns and of row ranges,
+// the pivot search, packing and transposes, the unit lower triangle, the vector updates (of b
+// in the elimination, and of the condition estimate's solves), back substitution and the
+// screen's filter. Included once per instruction set inside the variant's own namespace: the
+// compiler vectorises them for that set, the operations stay the same.
+// Needs <cmath>, <cstddef>, <cstdint> and <vector>, kernels.h and truncated_difference.h before
+// inclusion.
 
 // Rows [i0, i1) of step k against pivot row rk (indexed by column), columns up to c1. With
 // `search`, tracks the pivot candidate of column k+1 in best/p (lowest row wins ties).
@@ -177,8 +171,8 @@ inline std::size_t pivot_row(const double* c, std::size_t r0, std::size_t m) {
     return p;
 }
 
-inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_t c0,
-                           std::size_t c1, std::size_t* piv) {
+inline std::size_t factor_columns(std::size_t n, double* a, std::size_t lda, std::size_t c0,
+                                  std::size_t c1, std::size_t* piv) {
     // Works on a column-major copy: every step then streams through contiguous columns, and
     // the divisions and updates run down a column in vector registers.
     const std::size_t w = c1 - c0, m = n - c0;
@@ -187,7 +181,7 @@ inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
     double* col = buffer.data();
     double* panel = a + c0 * lda + c0;
     transpose_block(panel, lda, col, m, w, false);
-    bool ok = true;
+    std::size_t stop = c1;
     for (std::size_t k = 0; k < w; ++k) {
         double* ck = col + k * m;
         const std::size_t p = pivot_row(ck, k, m);
@@ -202,7 +196,7 @@ inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
         if (c0 + k + 1 >= n) break;
         const double pivot = ck[k];
         if (pivot == 0.0) {
-            ok = false;
+            stop = c0 + k;
             break;
         }
         for (std::size_t i = k + 1; i < m; ++i)
@@ -215,7 +209,7 @@ inline bool factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
         }
     }
     transpose_block(panel, lda, col, m, w, true);
-    return ok;
+    return stop;
 }
 
 inline void eliminate_rows(double* a, std::size_t lda, std::size_t i0, std::size_t i1,
@@ -265,6 +259,16 @@ inline void update_vector(std::size_t m, std::size_t kc, const double* l, std::s
         for (std::size_t s = 0; s < kc; ++s)
             yi = std::fma(-li[s], v[s], yi);
         y[i] = yi;
+    }
+}
+
+inline void update_vector_transposed(std::size_t m, std::size_t kc, const double* u,
+                                     std::size_t ldu, const double* v, double* y) {
+    for (std::size_t s = 0; s < kc; ++s) {
+        const double* us = u + s * ldu;
+        const double vs = v[s];
+        for (std::size_t i = 0; i < m; ++i)
+            y[i] = std::fma(-us[i], vs, y[i]);
     }
 }
 

@@ -1,0 +1,340 @@
+#include "CellDelegate.h"
+
+#include "CellModel.h"
+#include "SysUtils.h"
+#include "Texts.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+constexpr QChar kUnicodeMinus(0x2212);
+
+// Light red: a colour of its own, apart from the amber of non-numbers, and dark text stays
+// readable on it.
+const QColor kWarningBackground(255, 205, 210);
+
+// A tooltip line is at most this long, and the whole text it shows at most this many characters:
+// a tooltip is read, not scrolled, and laying out a megabyte would stall the window.
+constexpr qsizetype kTipLine = 80;
+constexpr std::size_t kTipBytes = 4096;
+
+constexpr int kTextMargin = 1;
+
+// The digits of the shortest text that reads back as v, and the decimal exponent of the first.
+struct Digits {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+
+Digits shortestDigits(double v) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    Digits d;
+    if (ec != std::errc()) return d;
+    const std::string_view s(buf, static_cast<std::size_t>(end - buf));
+    const std::size_t e = s.find('e');
+    for (char c : s.substr(0, e)) {
+        if (c == '-')
+            d.negative = true;
+        else if (c >= '0' && c <= '9')
+            d.digits.push_back(c);
+    }
+    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), d.exponent);
+    return d;
+}
+
+// The general format writes numbers from 1E-4 up to below 1E15 in fixed notation, others with
+// an exponent.
+bool fixedRange(int exponent) {
+    return exponent >= -4 && exponent < 15;
+}
+
+// v rounded to `decimals` places, trailing zeros and a bare point dropped; empty when not one
+// significant digit of a non-zero v would be left.
+std::string fixedText(double v, int decimals) {
+    char buf[128];
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return {};
+    std::string s(buf, end);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0')
+            s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s.find_first_of("123456789") == std::string::npos) return {};
+    return s;
+}
+
+// v rounded to `digits` significant digits in exponent form, as the general format writes it:
+// "1.5E-7", "-2E20".
+std::string exponentText(double v, int digits) {
+    char buf[64];
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
+    if (ec != std::errc()) return {};
+    std::string s(buf, end);
+    const std::size_t e = s.find('e');
+    std::string mantissa = s.substr(0, e);
+    if (mantissa.find('.') != std::string::npos) {
+        while (mantissa.back() == '0')
+            mantissa.pop_back();
+        if (mantissa.back() == '.') mantissa.pop_back();
+    }
+    int exponent = 0;
+    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exponent);
+    return mantissa + 'E' + std::to_string(exponent);
+}
+
+QString withMarks(const std::string& text, QChar mark, QChar minus) {
+    QString out = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    if (mark != QChar('.')) out.replace(QChar('.'), mark);
+    if (minus != QChar('-')) out.replace(QChar('-'), minus);
+    return out;
+}
+
+bool fits(const QString& text, const QFontMetricsF& metrics, qreal width) {
+    // A hair of slack for the sums of fractional advances.
+    return metrics.horizontalAdvance(text) <= width + 1e-6;
+}
+
+QString fitNumber(const CellNumber& number, const QFontMetricsF& metrics, qreal width) {
+    const QString hash = QStringLiteral("#");
+    const double v = number.value;
+    if (v == 0) {
+        const QString zero = QStringLiteral("0");
+        return fits(zero, metrics, width) ? zero : hash;
+    }
+    const Digits shortest = shortestDigits(v);
+    const int significant = static_cast<int>(shortest.digits.size());
+    if (fixedRange(shortest.exponent)) {
+        std::string previous;
+        for (int decimals = std::max(0, significant - 1 - shortest.exponent); decimals >= 0;
+             --decimals) {
+            std::string text = fixedText(v, decimals);
+            if (text.empty() || text == previous) continue;
+            const QString candidate = withMarks(text, number.mark, number.minus);
+            if (fits(candidate, metrics, width)) return candidate;
+            previous = std::move(text);
+        }
+    }
+    for (int digits = significant; digits >= 1; --digits) {
+        const QString candidate = withMarks(exponentText(v, digits), number.mark, number.minus);
+        if (fits(candidate, metrics, width)) return candidate;
+    }
+    return hash;
+}
+
+// The start of a UTF-8 text, at most maxBytes of it, cut between characters.
+QString startOf(std::string_view utf8, std::size_t maxBytes, bool& cut) {
+    cut = utf8.size() > maxBytes;
+    if (cut) {
+        std::size_t at = maxBytes;
+        while (at > 0 && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80)
+            --at;
+        utf8 = utf8.substr(0, at);
+    }
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// The whole text of the cell, without a copy when the model is the grid's own.
+std::string_view fullText(const QModelIndex& index, QByteArray& keep) {
+    if (const auto* cells = qobject_cast<const CellModel*>(index.model()))
+        return cells->Utf8(index.column(), index.row());
+    keep = index.data(Qt::EditRole).toString().toUtf8();
+    return {keep.constData(), static_cast<std::size_t>(keep.size())};
+}
+
+// Where a cell's text goes. The styles keep three pixels each side, which leaves a 24-pixel
+// cell room for three digits only; a cell keeps one pixel from its lines instead.
+QRectF textRect(const QStyleOptionViewItem& option) {
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+    return QRectF(rect.adjusted(kTextMargin, 0, -kTextMargin, 0));
+}
+
+// The drawing of an initialised option's cell, and the number its text reads as when that
+// had to be known.
+QString drawnText(const QStyleOptionViewItem& option, std::string_view whole,
+                  const QPaintDevice* device, std::optional<CellNumber>& number) {
+    if (option.text.isEmpty()) return {};
+    const QFontMetricsF metrics =
+        device ? QFontMetricsF(option.font, device) : QFontMetricsF(option.font);
+    const qreal width = textRect(option).width();
+    const bool complete = static_cast<std::size_t>(option.text.toUtf8().size()) == whole.size();
+    if (complete && fits(option.text, metrics, width)) return option.text;
+    number = ReadCellNumber(whole);
+    return FitCellText(option.text, number, metrics, width, complete);
+}
+
+// Long lines broken for the tooltip, never inside a surrogate pair.
+QString brokenIntoLines(const QString& text) {
+    QString out;
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = std::min(text.size(), from + kTipLine);
+        if (to < text.size() && text[to].isLowSurrogate()) --to;
+        if (!out.isEmpty()) out += QChar('\n');
+        out += QStringView(text).mid(from, to - from);
+        from = to;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<CellNumber> ReadCellNumber(std::string_view utf8) {
+    const double value = StrToFloatDef(utf8, std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(value)) return std::nullopt;
+    CellNumber number{value, FormatSettings.DecimalSeparator, QChar('-')};
+    const std::size_t mark = utf8.find_first_of(".,");
+    if (mark != std::string_view::npos) number.mark = QChar(utf8[mark]);
+    const std::size_t first = utf8.find_first_not_of(" \t\r\n\v\f");
+    if (first != std::string_view::npos && utf8.substr(first).starts_with("\u2212"))
+        number.minus = kUnicodeMinus;
+    return number;
+}
+
+QString FitCellText(const QString& text, const std::optional<CellNumber>& number,
+                    const QFontMetricsF& metrics, qreal width, bool whole) {
+    if (text.isEmpty()) return text;
+    if (whole && fits(text, metrics, width)) return text;
+    if (number) return fitNumber(*number, metrics, width);
+    // Only the start of a longer text is at hand: it is shown cut even when it would fit.
+    const QString elided =
+        metrics.elidedText(whole ? text : text + QChar(0x2026), Qt::ElideRight, width);
+    return elided.isEmpty() ? QStringLiteral("…") : elided;
+}
+
+QString FitCellText(const QString& text, const QFontMetricsF& metrics, qreal width) {
+    const QByteArray utf8 = text.toUtf8();
+    return FitCellText(
+        text,
+        ReadCellNumber(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))),
+        metrics, width);
+}
+
+CellDelegate::CellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    // A cell's own background (a non-number's) says more about that cell than the tint does.
+    if (warning_ && option->backgroundBrush.style() == Qt::NoBrush)
+        option->backgroundBrush = kWarningBackground;
+}
+
+QString CellDelegate::DrawnText(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                const QPaintDevice* device) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    QByteArray keep;
+    std::optional<CellNumber> number;
+    return drawnText(opt, fullText(index, keep), device, number);
+}
+
+void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    QByteArray keep;
+    std::optional<CellNumber> number;
+    const QString drawn = drawnText(opt, fullText(index, keep), painter->device(), number);
+    const QRectF rect = textRect(opt);
+
+    // The style draws the background, the selection and the focus; the text is drawn here, as
+    // measured, so that what was found to fit is what appears.
+    opt.text.clear();
+    const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    if (drawn.isEmpty()) return;
+
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+    const bool selected = opt.state & QStyle::State_Selected;
+    QColor pen = opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    if (stale_ && !selected) {
+        // Halfway to the background: grey on any theme, still legible.
+        const QColor base = opt.palette.color(group, QPalette::Base);
+        pen = QColor((pen.red() + base.red()) / 2, (pen.green() + base.green()) / 2,
+                     (pen.blue() + base.blue()) / 2);
+    }
+    painter->save();
+    painter->setClipRect(opt.rect, Qt::IntersectClip);
+    painter->setFont(opt.font);
+    painter->setPen(pen);
+    painter->drawText(rect, static_cast<int>(opt.displayAlignment) | Qt::TextSingleLine, drawn);
+    painter->restore();
+}
+
+QString CellDelegate::ToolTipText(const QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index, std::optional<double> exact) const {
+    const QString own = view ? view->toolTip() : QString();
+    if (!index.isValid()) return own;
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    QStringList lines;
+    const QString hint = index.data(Qt::ToolTipRole).toString();
+    if (!hint.isEmpty()) lines << hint;
+
+    QByteArray keep;
+    const std::string_view whole = fullText(index, keep);
+    std::optional<CellNumber> number;
+    const QString drawn = drawnText(opt, whole, view ? view->viewport() : nullptr, number);
+    bool cut = false;
+    const QString start = startOf(whole, kTipBytes, cut);
+    if (cut || drawn != start) lines << brokenIntoLines(cut ? start + QStringLiteral("…") : start);
+    if (exact && !whole.empty()) {
+        const QString digits = FloatToStrExact(*exact);
+        if (cut || digits != start) lines << texts::kExactValue.arg(digits);
+    }
+    if (lines.isEmpty()) return own;
+    if (!own.isEmpty()) lines.prepend(own);
+    return lines.join(QChar('\n'));
+}
+
+QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    // A line edit keeps 32767 characters by default and cuts the rest: a cell opened and
+    // committed unchanged must stay what it was, however long.
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setMaxLength(std::numeric_limits<int>::max());
+    return editor;
+}
+
+bool CellDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+            // Committed and closed at once, as Tab does, so the move that follows starts from
+            // a grid without an editor.
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            emit EnterPressed(mods == Qt::ShiftModifier);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+} // namespace platform

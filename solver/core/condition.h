@@ -1,0 +1,33 @@
+#pragma once
+// The checks of an answer: the condition estimate from the factors, the backward error.
+
+#include "kernels.h"
+#include "tuning.h"
+
+#include <cstddef>
+
+namespace solver::detail {
+
+// ‖A‖₁, the largest column sum of |a| (n×n, row-major), on `threads` threads.
+double one_norm(unsigned threads, std::size_t n, const double* a);
+
+// The four solves with the factors of P·A = L·U held in lu (L unit lower, below the
+// diagonal), in place on v. Each entry takes its updates in an order fixed by n alone, so any
+// thread count gives the same bits.
+// L⁻¹ v, U⁻¹ v, U⁻ᵀ v and L⁻ᵀ v. block and task: the triangle block and the task width of the
+// updates (the tuning table's; the benchmark and the tests try others, which change the order
+// of the updates and so the last bits).
+void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu, double* v,
+                 std::size_t block = tuning::kTriangleBlock,
+                 std::size_t task = tuning::kUpdateTaskWidth);
+void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu, double* v,
+                 std::size_t block = tuning::kTriangleBlock,
+                 std::size_t task = tuning::kUpdateTaskWidth);
+void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                            double* v, std::size_t block = tuning::kTriangleBlock,
+                            std::size_t task = tuning::kUpdateTaskWidth);
+void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                            double* v, std::size_t block = tuning::kTriangleBlock,
+                            std::size_t task = tuning::kUpdateTaskWidth);
+
+} // namespace solver::detail

@@ -1,0 +1,112 @@
+#pragma once
+// The core's tuning table: every count and size that was chosen by timing, in one place, each
+// with the machine it was chosen on and the command that times it. None of them changes a bit
+// of any result (every tiling, task size and thread count performs the same operations in the
+// same order); they only move time. On another machine, rerun the command beside an entry.
+//
+// Machine M1: AMD EPYC (Zen 3), a 15-core KVM virtual machine with AVX2 and FMA, 32 KB L1d and
+// 512 KB L2 per core, 32 MB L3; Debian 12, gcc 12, Release build. It is shared: compare runs
+// made close together, and repeat them.
+// Command B: env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OMP_WAIT_POLICY=passive
+//            build/bench/solver_bench  with the options given at each entry; the columns to
+//            read are "ours[s]" (the whole solve), "screen", "advScreen", "diagScreen",
+//            "report[s]" (the solve with a report) and "rcond[s]" (the condition estimate).
+// Entries that are not options of the benchmark are timed by rebuilding with each candidate
+// value and running the command given; "both" means --threads 1,0 (one thread, all threads).
+// MR × NR, the register tile of the GEMM micro-kernel, is the kernels' shape and lives in
+// kernels.h.
+
+#include "kernels.h"
+#include "thread_pool.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace solver::detail::tuning {
+
+// ---- Threads by order (solve.cpp) ---------------------------------------------------------
+// M1, B --n 300,500,1000,1500,1800,2000,4000 --threads 1,2,3,4,6,8,10,12,15 --all-threads-n none:
+// 4 threads are best around 500, 8 around 1000, 10 around 1500; from 1800 the single-phase
+// steps keep every thread busy, at about 120 rows a thread. Below 300 one thread wins.
+constexpr std::size_t useful_threads(std::size_t n) {
+    return n < 300 ? 1 : (n < 600 ? 4 : (n < 1200 ? 8 : (n < 1800 ? 10 : n / 120)));
+}
+// A count asked of the core is cut to useful_threads from this order on, where the extra
+// threads only slow the others down (same command).
+inline constexpr std::size_t kCapAskedThreadsFrom = 1500;
+
+// The threads a run of order n takes when `asked` for (0: the core's choice). Small systems
+// finish before more threads pay for their wake-ups, and below 1800 the steps are too short to
+// keep many busy. Any count gives the same bits, so this is only about time.
+inline unsigned threads_for(std::size_t n, unsigned asked) {
+    const std::size_t useful = useful_threads(n);
+    if (asked == 0) return static_cast<unsigned>(std::min<std::size_t>(hardware_threads(), useful));
+    if (n >= kCapAskedThreadsFrom && asked > useful) return static_cast<unsigned>(useful);
+    return asked;
+}
+
+// ---- The elimination (lu.cpp) -------------------------------------------------------------
+// Panel width: 64 below order 400, 128 from there, 256 from 1500 on one thread and from 3500
+// with threads, where the narrower panel's shorter critical path stops outweighing its
+// smaller GEMMs. M1, B --n 300,400,1000,1500,2000,3000,3500,4000 --threads 1,0, rebuilt with
+// each width.
+constexpr std::size_t panel_width(std::size_t n, unsigned threads) {
+    const std::size_t wide_from = threads > 1 ? 3500 : 1500;
+    return n >= wide_from ? 256 : (n >= 400 ? 128 : 64);
+}
+// Panel columns at most this wide are eliminated column by column (a leaf of the recursion).
+// M1, B --n 500,1000,2000 --threads 1,0, rebuilt with 8, 16, 32.
+inline constexpr std::size_t kLeafWidth = 16;
+// A leaf is split over a team only when each member gets at least this many rows, and a team
+// has at most kLeafTeamMax members: larger teams gain little and wait longer whenever one
+// member loses its core. M1, B --n 1000,2000,4000 --threads 0 --all-threads-n 8000.
+inline constexpr std::size_t kLeafRowsPerThread = 128;
+inline constexpr std::size_t kLeafTeamMax = 8;
+// From this many threads on, the next panel is factored by a team of threads / 3 (at least 2)
+// while the others do the trailing update. M1, B --n 1000,2000,4000 --threads 2,3,4,6,0.
+inline constexpr unsigned kLookAheadThreads = 4;
+inline constexpr unsigned kLookAheadTeamShare = 3;
+// Rows of the block row of U solved directly between two GEMM updates. M1, B --n 1000,2000,4000
+// both, rebuilt with MR, 2 MR, 4 MR.
+inline constexpr std::size_t kTriangleRows = 2 * MR;
+// Columns of the trailing matrix per task of the block-row phase, and rows of L per packing
+// task of the same phase. M1, B --n 1000,2000,4000 both, rebuilt with halves and doubles.
+inline constexpr std::size_t kSlabCols = 16 * NR;
+inline constexpr std::size_t kPackRows = 16 * MR;
+
+// ---- The trailing update (gemm.cpp) -------------------------------------------------------
+// Output tile of one GEMM task: its L rows stay in L2 while the U slivers pass through L1.
+// M1, B --n 1000,2000,4000 both --all-threads-n 8000, rebuilt with 8/16/32 MR × 16/32/64 NR.
+inline constexpr std::size_t kTileRows = 16 * MR;
+inline constexpr std::size_t kTileCols = 32 * NR;
+
+// ---- The row screen (screen.cpp) ----------------------------------------------------------
+// Rows k of the pairs (k, r) per task, and rows r per call of the filter. M1, B --n
+// 500,1000,2000,4000 both, columns "screen", "advScreen" and "diagScreen".
+inline constexpr std::size_t kScreenRowsPerTask = 16;
+inline constexpr std::size_t kScreenChunk = 512;
+// Sample columns the cheap filter may hold: the first guesses and the columns learnt from the
+// survivors. Same command, "advScreen".
+inline constexpr std::size_t kFilterColumnsMax = 12;
+// Pairs of rows sampled to tell whether most pairs agree at column 1 (the filter's branch-free
+// mode), and rows sampled for the column means of the telling columns. Same command,
+// "advScreen" and "diagScreen".
+inline constexpr std::size_t kAgreementSample = 256;
+inline constexpr std::size_t kTellingSampleRows = 64;
+
+// ---- The condition estimate (condition.cpp) -----------------------------------------------
+// Rows of a triangle solved by one thread between the parallel updates of the rest, and
+// entries per task of those updates. M1, B --solves --n 1000,2000,4000 --threads 1,0 --blocks
+// 64,128,256,512 --tasks 128,256,512 --repeats 9 (the sizes alternate within one run): blocks
+// of 256 or 512 are 10-25 % faster than 64 or 128 from order 2000 on, tasks of 256 the fastest
+// with threads; 256 and 256 are within 5 % of the best everywhere. The solves stream the
+// factors from memory: all threads make them about twice as fast as one from order 2000 on.
+inline constexpr std::size_t kTriangleBlock = 256;
+inline constexpr std::size_t kUpdateTaskWidth = 256;
+// Columns per task of ‖A‖₁ (solve.cpp) and of completing L (lu.cpp), both for a report. Not
+// timed apart: the report's three passes over the matrix cost less than the run-to-run spread
+// of the solve (B --n 1000,2000,4000 both, "report[s]" against "ours[s]").
+inline constexpr std::size_t kNormTaskCols = 512;
+inline constexpr std::size_t kLowerSlabCols = 512;
+
+} // namespace solver::detail::tuning

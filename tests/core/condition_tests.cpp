@@ -1,0 +1,445 @@
+// The checks of an answer: the solves with the factors, the condition estimate against the
+// exact condition number, the warning on classic ill-conditioned and singular systems and its
+// silence on well-conditioned ones, the backward error.
+
+#include "condition.h"
+#include "kernels.h"
+#include "linear_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Matrix = std::vector<double>; // n×n, row-major
+
+struct Factored {
+    solver::Outcome outcome;
+    Matrix lu;
+    std::vector<double> x;
+    solver::Report report;
+};
+
+// b = the row sums of a, so that x is near (1, …, 1) when a is well-conditioned.
+std::vector<double> row_sums(std::size_t n, const Matrix& a) {
+    std::vector<double> b(n, 0.0);
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t c = 0; c < n; ++c)
+            b[r] += a[r * n + c];
+    return b;
+}
+
+Factored factor(std::size_t n, const Matrix& a, const std::vector<double>& b,
+                unsigned threads = 0) {
+    Factored f{solver::Outcome::Solved, a, std::vector<double>(n), {}};
+    std::vector<double> wb = b;
+    f.outcome = solver::solve(n, f.lu.data(), wb.data(), f.x.data(), threads, f.report);
+    return f;
+}
+
+// ‖A‖₁·‖A⁻¹‖₁ with the inverse from Gauss–Jordan elimination in extended precision.
+double exact_condition(std::size_t n, const Matrix& a) {
+    const std::size_t w = 2 * n;
+    std::vector<long double> g(n * w, 0.0L);
+    for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t c = 0; c < n; ++c)
+            g[r * w + c] = a[r * n + c];
+        g[r * w + n + r] = 1.0L;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t p = k;
+        for (std::size_t r = k + 1; r < n; ++r)
+            if (std::fabs(g[r * w + k]) > std::fabs(g[p * w + k])) p = r;
+        for (std::size_t c = 0; c < w; ++c)
+            std::swap(g[k * w + c], g[p * w + c]);
+        const long double pivot = g[k * w + k];
+        for (std::size_t c = 0; c < w; ++c)
+            g[k * w + c] /= pivot;
+        for (std::size_t r = 0; r < n; ++r) {
+            const long double m = g[r * w + k];
+            if (r == k || m == 0.0L) continue;
+            for (std::size_t c = 0; c < w; ++c)
+                g[r * w + c] -= m * g[k * w + c];
+        }
+    }
+    long double norm = 0, inverse_norm = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        long double s = 0, t = 0;
+        for (std::size_t r = 0; r < n; ++r) {
+            s += std::fabs(static_cast<long double>(a[r * n + c]));
+            t += std::fabs(g[r * w + n + c]);
+        }
+        norm = std::max(norm, s);
+        inverse_norm = std::max(inverse_norm, t);
+    }
+    return static_cast<double>(norm * inverse_norm);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The systems
+
+Matrix scaled(Matrix a, double by) {
+    for (double& v : a)
+        v *= by;
+    return a;
+}
+
+Matrix hilbert(std::size_t n) {
+    Matrix a(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            a[i * n + j] = 1.0 / double(i + j + 1);
+    return a;
+}
+
+// Binomial coefficients C(i + j, i): exact integers at these orders.
+Matrix pascal(std::size_t n) {
+    Matrix a(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            a[i * n + j] = i == 0 || j == 0 ? 1.0 : a[(i - 1) * n + j] + a[i * n + j - 1];
+    return a;
+}
+
+// Upper Hessenberg, n + 1 - max(i, j) (1-based) on and above the subdiagonal; determinant 1.
+Matrix frank(std::size_t n) {
+    Matrix a(n * n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i == 0 ? 0 : i - 1; j < n; ++j)
+            a[i * n + j] = double(n - std::max(i, j));
+    return a;
+}
+
+Matrix magic4() {
+    return {16, 2, 3, 13, 5, 11, 10, 8, 9, 7, 6, 12, 4, 14, 15, 1};
+}
+
+Matrix uniform(std::size_t n, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Matrix a(n * n);
+    for (double& v : a)
+        v = u(rng);
+    return a;
+}
+
+// U·V with U n×k and V k×n, k < n: rank k.
+Matrix thin_product(std::size_t n, std::size_t k, unsigned seed) {
+    const Matrix u = uniform(std::max(n, k), seed), v = uniform(std::max(n, k), seed + 1);
+    Matrix a(n * n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            for (std::size_t t = 0; t < k; ++t)
+                a[i * n + j] += u[i * n + t] * v[t * n + j];
+    return a;
+}
+
+// The last row is the sum of the first two.
+Matrix row_sum_of_two(std::size_t n, unsigned seed) {
+    Matrix a = uniform(n, seed);
+    for (std::size_t c = 0; c < n; ++c)
+        a[(n - 1) * n + c] = a[c] + a[n + c];
+    return a;
+}
+
+Matrix diagonally_dominant(std::size_t n, unsigned seed) {
+    Matrix a = uniform(n, seed);
+    for (std::size_t r = 0; r < n; ++r) {
+        double s = 1.0;
+        for (std::size_t c = 0; c < n; ++c)
+            s += std::fabs(a[r * n + c]);
+        a[r * n + r] = s;
+    }
+    return a;
+}
+
+// I − 2·v·vᵀ/(vᵀv): orthogonal and symmetric.
+Matrix householder(std::size_t n, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> v(n);
+    double vv = 0;
+    for (double& e : v) {
+        e = u(rng);
+        vv += e * e;
+    }
+    Matrix a(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            a[i * n + j] = (i == j ? 1.0 : 0.0) - 2.0 * v[i] * v[j] / vv;
+    return a;
+}
+
+// The orthonormal DCT-II matrix.
+Matrix cosine_transform(std::size_t n) {
+    const double pi = std::acos(-1.0);
+    Matrix a(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            a[i * n + j] = std::sqrt((i == 0 ? 1.0 : 2.0) / double(n)) *
+                           std::cos(pi * double(i) * (2.0 * double(j) + 1.0) / (2.0 * double(n)));
+    return a;
+}
+
+struct Named {
+    std::string label;
+    std::size_t n;
+    std::function<Matrix()> make;
+};
+
+void PrintTo(const Named& s, std::ostream* os) {
+    *os << s.label;
+}
+
+std::string test_name(const ::testing::TestParamInfo<Named>& info) {
+    std::string s;
+    for (char c : info.param.label)
+        s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return s;
+}
+
+// rcond and backward error of the solve of a·x = (row sums of a).
+struct Verdict {
+    solver::Outcome outcome;
+    double rcond, backward_error;
+    bool warns;
+};
+
+Verdict judge(std::size_t n, const Matrix& a) {
+    const std::vector<double> b = row_sums(n, a);
+    const Factored f = factor(n, a, b);
+    if (f.outcome != solver::Outcome::Solved) return {f.outcome, 0, 0, false};
+    const double rcond = solver::reciprocal_condition(n, f.lu.data(), f.report);
+    const double berr = solver::backward_error(n, a.data(), b.data(), f.x.data());
+    return {f.outcome, rcond, berr, solver::untrustworthy(n, rcond, berr)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The warning
+
+// Scaled by 1000 where the entries are below 1, so that the row screen does not refuse them.
+const Named kIllConditioned[] = {
+    {"Hilbert 12", 12, [] { return scaled(hilbert(12), 1000); }},
+    {"Hilbert 14", 14, [] { return scaled(hilbert(14), 1000); }},
+    {"Pascal 15", 15, [] { return pascal(15); }},
+    {"Pascal 18", 18, [] { return pascal(18); }},
+    {"Frank 20", 20, [] { return frank(20); }},
+    {"Frank 30", 30, [] { return frank(30); }},
+    {"singular magic square 4", 4, [] { return magic4(); }},
+    {"singular magic square 4 times 1000", 4, [] { return scaled(magic4(), 1000); }},
+    {"rank 1 product of order 6", 6, [] { return scaled(thin_product(6, 1, 3), 1000); }},
+    {"rank 3 product of order 10", 10, [] { return scaled(thin_product(10, 3, 4), 1000); }},
+    {"rank 2 product of order 100", 100, [] { return scaled(thin_product(100, 2, 5), 1000); }},
+    {"row sum of two of order 3", 3, [] { return scaled(row_sum_of_two(3, 6), 1000); }},
+    {"row sum of two of order 50", 50, [] { return scaled(row_sum_of_two(50, 7), 1000); }},
+    {"row sum of two of order 400", 400, [] { return scaled(row_sum_of_two(400, 8), 1000); }},
+};
+
+const Named kWellConditioned[] = {
+    {"random of order 2", 2, [] { return scaled(uniform(2, 11), 1000); }},
+    {"random of order 10", 10, [] { return scaled(uniform(10, 12), 1000); }},
+    {"random of order 100", 100, [] { return scaled(uniform(100, 13), 1000); }},
+    {"random of order 700", 700, [] { return scaled(uniform(700, 14), 1000); }},
+    {"random of order 2000", 2000, [] { return scaled(uniform(2000, 15), 1000); }},
+    {"diagonally dominant of order 10", 10,
+     [] { return scaled(diagonally_dominant(10, 16), 1000); }},
+    {"diagonally dominant of order 600", 600,
+     [] { return scaled(diagonally_dominant(600, 17), 1000); }},
+    {"Householder of order 10", 10, [] { return scaled(householder(10, 18), 1000); }},
+    {"Householder of order 1000", 1000, [] { return scaled(householder(1000, 19), 1000); }},
+    {"Householder of order 2000", 2000, [] { return scaled(householder(2000, 20), 1000); }},
+    {"cosine transform of order 64", 64, [] { return scaled(cosine_transform(64), 1000); }},
+    {"cosine transform of order 500", 500, [] { return scaled(cosine_transform(500), 1000); }},
+};
+
+class Warns : public ::testing::TestWithParam<Named> {};
+class DoesNotWarn : public ::testing::TestWithParam<Named> {};
+
+TEST_P(Warns, IllConditionedOrSingular) {
+    const Named& s = GetParam();
+    const Verdict v = judge(s.n, s.make());
+    ASSERT_EQ(v.outcome, solver::Outcome::Solved) << "the screen or a zero pivot refused it";
+    EXPECT_TRUE(v.warns) << "rcond " << v.rcond << ", backward error " << v.backward_error;
+}
+
+TEST_P(DoesNotWarn, WellConditioned) {
+    const Named& s = GetParam();
+    const Verdict v = judge(s.n, s.make());
+    ASSERT_EQ(v.outcome, solver::Outcome::Solved);
+    EXPECT_FALSE(v.warns) << "rcond " << v.rcond << ", backward error " << v.backward_error;
+    // Far from either limit, not just on the right side of it.
+    EXPECT_GT(v.rcond, 1e6 * solver::kRcondLimit);
+    EXPECT_LT(v.backward_error, 0.5 * solver::backward_error_limit(s.n));
+}
+
+INSTANTIATE_TEST_SUITE_P(Classic, Warns, ::testing::ValuesIn(kIllConditioned), test_name);
+INSTANTIATE_TEST_SUITE_P(Families, DoesNotWarn, ::testing::ValuesIn(kWellConditioned), test_name);
+
+TEST(Warning, Limits) {
+    EXPECT_TRUE(solver::untrustworthy(3, 0.0, 0.0));
+    EXPECT_TRUE(solver::untrustworthy(3, std::nan(""), 0.0));
+    EXPECT_TRUE(solver::untrustworthy(3, 1.0, std::nan("")));
+    EXPECT_TRUE(solver::untrustworthy(3, 0.5 * solver::kRcondLimit, 0.0));
+    EXPECT_FALSE(solver::untrustworthy(3, solver::kRcondLimit, 0.0));
+    const double eps = std::numeric_limits<double>::epsilon();
+    EXPECT_FALSE(solver::untrustworthy(3, 1.0, 256 * eps));
+    EXPECT_TRUE(solver::untrustworthy(3, 1.0, 257 * eps));
+    EXPECT_FALSE(solver::untrustworthy(4000, 1.0, 4000 * eps));
+    EXPECT_TRUE(solver::untrustworthy(4000, 1.0, 4001 * eps));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The estimate
+
+// Within a factor of 10 of the exact 1-norm condition number, on systems small and
+// well-conditioned enough for the extended-precision inverse to be exact to a few digits.
+TEST(ConditionEstimate, WithinAFactorOfTenOfTheExactOne) {
+    std::vector<Named> systems = {
+        {"Hilbert 6", 6, [] { return scaled(hilbert(6), 1000); }},
+        {"Hilbert 9", 9, [] { return scaled(hilbert(9), 1000); }},
+        {"Pascal 8", 8, [] { return pascal(8); }},
+        {"Pascal 12", 12, [] { return pascal(12); }},
+        {"Frank 8", 8, [] { return frank(8); }},
+        {"Frank 14", 14, [] { return frank(14); }},
+        {"Householder 30", 30, [] { return scaled(householder(30, 1), 1000); }},
+        {"cosine transform 40", 40, [] { return scaled(cosine_transform(40), 1000); }},
+        {"diagonally dominant 30", 30, [] { return scaled(diagonally_dominant(30, 2), 1000); }},
+    };
+    for (std::size_t n = 1; n <= 40; ++n)
+        for (unsigned seed = 0; seed < 5; ++seed)
+            systems.push_back({"random " + std::to_string(n) + "/" + std::to_string(seed), n,
+                               [n, seed] { return scaled(uniform(n, 100 * n + seed), 1000); }});
+    for (const Named& s : systems) {
+        SCOPED_TRACE(s.label);
+        const Matrix a = s.make();
+        const Factored f = factor(s.n, a, row_sums(s.n, a));
+        ASSERT_EQ(f.outcome, solver::Outcome::Solved);
+        const double estimate = 1.0 / solver::reciprocal_condition(s.n, f.lu.data(), f.report);
+        const double exact = exact_condition(s.n, a);
+        EXPECT_LE(estimate, 10 * exact);
+        EXPECT_GE(estimate, exact / 10);
+    }
+}
+
+// A matrix left with a zero on U's diagonal is singular: rcond 0 and a warning.
+TEST(ConditionEstimate, ZeroLastPivotIsSingular) {
+    const Matrix a = {1, 2, 2, 4};
+    const Factored f = factor(2, a, {1, 1});
+    ASSERT_EQ(f.outcome, solver::Outcome::Solved);
+    ASSERT_TRUE(f.report.last_pivot_zero);
+    EXPECT_EQ(solver::reciprocal_condition(2, f.lu.data(), f.report), 0.0);
+}
+
+TEST(ConditionEstimate, OrderOneIsExact) {
+    const Factored f = factor(1, {-4}, {1});
+    EXPECT_EQ(solver::reciprocal_condition(1, f.lu.data(), f.report), 1.0);
+}
+
+// The same bits for every thread count and kernel variant: the solves' blocks are fixed by n.
+TEST(ConditionEstimate, SameBitsForEveryThreadCount) {
+    for (std::size_t n : {255u, 700u}) {
+        const Matrix a = scaled(uniform(n, 77), 1000);
+        const Factored f = factor(n, a, row_sums(n, a), 1);
+        const double one = solver::reciprocal_condition(n, f.lu.data(), f.report, 1);
+        ASSERT_GT(one, 0.0);
+        for (unsigned threads : {2u, 3u, 7u, 0u}) {
+            SCOPED_TRACE(threads);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(
+                          solver::reciprocal_condition(n, f.lu.data(), f.report, threads)),
+                      std::bit_cast<std::uint64_t>(one));
+        }
+        solver::detail::force_portable_kernels(true);
+        const double portable = solver::reciprocal_condition(n, f.lu.data(), f.report, 4);
+        solver::detail::force_portable_kernels(false);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(portable), std::bit_cast<std::uint64_t>(one));
+    }
+}
+
+// The four solves with the factors undo A and Aᵀ: A·(U⁻¹L⁻¹P·v) and Aᵀ·(PᵀL⁻ᵀU⁻ᵀ·v) give v
+// back, across the block edges of the solves (the table's blocks, and small odd ones with
+// partial groups of four rows) and on several threads.
+TEST(ConditionEstimate, SolvesWithTheFactorsUndoTheMatrix) {
+    const solver::detail::Kernels& kern = solver::detail::active_kernels();
+    for (std::size_t n : {1u, 2u, 5u, 255u, 256u, 257u, 600u}) {
+        const Matrix a = diagonally_dominant(n, unsigned(n));
+        const Factored f = factor(n, a, row_sums(n, a));
+        ASSERT_EQ(f.outcome, solver::Outcome::Solved);
+        std::mt19937_64 rng(n);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        std::vector<double> v(n);
+        for (double& e : v)
+            e = u(rng);
+        struct Blocks {
+            std::size_t block, task;
+        };
+        const Blocks blocks[] = {
+            {solver::detail::tuning::kTriangleBlock, solver::detail::tuning::kUpdateTaskWidth},
+            {7, 5},
+            {13, 64}};
+        for (const auto& [block, task] : blocks)
+            for (unsigned threads : {1u, 4u}) {
+                SCOPED_TRACE("n " + std::to_string(n) + ", threads " + std::to_string(threads) +
+                             ", block " + std::to_string(block) + ", task " + std::to_string(task));
+                std::vector<double> w = v;
+                for (std::size_t k = 0; k < n; ++k)
+                    std::swap(w[k], w[f.report.pivots[k]]);
+                const double* lu = f.lu.data();
+                solver::detail::solve_lower(kern, threads, n, lu, w.data(), block, task);
+                solver::detail::solve_upper(kern, threads, n, lu, w.data(), block, task);
+                std::vector<double> t = v;
+                solver::detail::solve_upper_transposed(kern, threads, n, lu, t.data(), block, task);
+                solver::detail::solve_lower_transposed(kern, threads, n, lu, t.data(), block, task);
+                for (std::size_t k = n; k-- > 0;)
+                    std::swap(t[k], t[f.report.pivots[k]]);
+                double worst = 0, worst_t = 0;
+                for (std::size_t r = 0; r < n; ++r) {
+                    double s = 0, st = 0;
+                    for (std::size_t c = 0; c < n; ++c) {
+                        s += a[r * n + c] * w[c];
+                        st += a[c * n + r] * t[c];
+                    }
+                    worst = std::max(worst, std::fabs(s - v[r]));
+                    worst_t = std::max(worst_t, std::fabs(st - v[r]));
+                }
+                EXPECT_LT(worst, 1e-12);
+                EXPECT_LT(worst_t, 1e-12);
+            }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The backward error
+
+TEST(BackwardError, OfHandAnswers) {
+    const Matrix identity = {1, 0, 0, 1};
+    const std::vector<double> b = {1, 2};
+    struct Case {
+        std::vector<double> x;
+        double expected;
+    };
+    const Case cases[] = {
+        {{1, 2}, 0.0},
+        {{1, 2.5}, 0.5 / (1 * 2.5 + 2)},
+        {{-1, 2}, 2.0 / (1 * 2 + 2)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(solver::backward_error(2, identity.data(), b.data(), c.x.data()), c.expected);
+    // The norms are the largest row sum of |A| and the largest |entries|.
+    const Matrix a = {1, -3, 2, 2};
+    const std::vector<double> x = {1, 1};
+    const std::vector<double> rhs = {0, 5};
+    EXPECT_EQ(solver::backward_error(2, a.data(), rhs.data(), x.data()), 2.0 / (4 * 1 + 5));
+    const Matrix zero = {0, 0, 0, 0};
+    const std::vector<double> none = {0, 0};
+    EXPECT_EQ(solver::backward_error(2, zero.data(), none.data(), none.data()), 0.0);
+}
+
+} // namespace
