@@ -1,6 +1,7 @@
 // Times the window's large operations offscreen at order n (5000 unless given): a paste of an
 // n × (n + 1) block of one-digit values into A (the last column into B), its undo and redo by
-// the keys, and SolveSystem split into the numerical core's time and the rest; with the
+// the keys, and SolveSystem split into the numerical core's time (the solve and the condition
+// estimate, timed alone on the same system) and the rest; with the
 // resident memory after each and its peak during each. Then what a grid full of n × n short
 // numbers takes a cell. Prints the figures; judging them is left to the reader.
 //
@@ -171,9 +172,17 @@ int main(int argc, char** argv) {
                     am[r * un + c] = digits[r * (un + 1) + c] - '0';
                 bm[r] = digits[r * (un + 1) + un] - '0';
             }
+            // What SolveSystem asks of the core: the solve and the condition estimate.
             const auto start = Clock::now();
-            const solver::Outcome outcome = solver::solve(un, am.data(), bm.data(), x.data());
+            solver::Report report;
+            const solver::Outcome outcome =
+                solver::solve(un, am.data(), bm.data(), x.data(), 0, report);
+            const double rcond = solver::reciprocal_condition(un, am.data(), report);
             cores.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            if (!(rcond > 0)) {
+                std::fprintf(stderr, "the condition estimate gave %g\n", rcond);
+                return 1;
+            }
             if (outcome != solver::Outcome::Solved ||
                 FloatToStr(x[0]) != Form1->StringGrid2->Cells(0, 0)) {
                 std::fprintf(stderr, "the core alone gave another answer\n");
@@ -182,7 +191,7 @@ int main(int argc, char** argv) {
         }
     }
     const double total = median(totals), core = median(cores);
-    std::printf("%-34s %7.3f s a solve, %.3f s of it in solver::solve, %.3f s outside it "
+    std::printf("%-34s %7.3f s a solve, %.3f s of it in the core, %.3f s outside it "
                 "(medians of 3)\n",
                 "", total, core, total - core);
 
