@@ -88,6 +88,21 @@ private:
     const QWidget* allowed_;
 };
 
+// The progress window stays up, saying that it is cancelling, until the work has ended: until
+// then the program takes no input, and a window gone at once would leave the user's next clicks
+// unanswered. Every way to cancel comes to canceled(): the button, Space on it, Escape, and
+// closing the window.
+class ProgressWindow : public QProgressDialog {
+public:
+    explicit ProgressWindow(QWidget* parent) : QProgressDialog(parent) {
+        // By itself the dialog hides when cancelled. It makes that connection by name, and only
+        // the same form undoes it.
+        disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
+    }
+    // Closing the window, and Escape, come here; the window stays.
+    void reject() override { emit canceled(); }
+};
+
 // While work runs, every control of the program's windows that takes input is disabled, so
 // that no command starts by any way at all: a disabled control ignores the mouse and the
 // keyboard, and refuses a screen reader's actions too. The windows still paint. Controls that
@@ -154,7 +169,7 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
         }
     } else {
         QWidget* parent = QApplication::activeWindow();
-        QProgressDialog dialog(parent);
+        ProgressWindow dialog(parent);
         dialog.setWindowTitle(boxTitle(parent));
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setAutoClose(false);
@@ -175,9 +190,7 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
                 dialog.setLabelText(texts::kCancelling);
             }
         };
-        // The button, Space on it, and closing the window; Escape rejects the dialog.
         QObject::connect(&dialog, &QProgressDialog::canceled, cancelOnce);
-        QObject::connect(&dialog, &QDialog::rejected, cancelOnce);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             if (done.load(std::memory_order_acquire)) {
                 loop.quit();

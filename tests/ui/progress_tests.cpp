@@ -12,6 +12,7 @@
 #include "window_driver.h"
 
 #include <QAccessible>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -47,19 +48,20 @@ void clickThroughWindow(QWidget* w, const QPoint& where) {
     QTest::mouseClick(window, Qt::LeftButton, {}, w->mapTo(w->window(), where));
 }
 
-// Work that lasts until it is cancelled, or gives up after a while so a broken test ends.
+// Work that lasts until it is cancelled, then takes a while to wind down, as a solve does; it
+// gives up after a while so that a broken test ends.
 struct CancellableWork {
     std::atomic<bool> cancelled{false};
-    std::atomic<bool> running{false};
+    std::atomic<bool> windingDown{false};
 
     bool Run() {
         return platform::RunWithProgress(
             [this] {
-                running = true;
                 const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                 while (!cancelled && std::chrono::steady_clock::now() < end)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                running = false;
+                windingDown = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
             },
             [] {
                 return platform::ProgressState{texts::kPhaseEliminating, 40};
@@ -138,15 +140,25 @@ private slots:
             QCOMPARE(d->focusWidget(), cancelButton(d));
             QTest::keyClick(d->windowHandle(), Qt::Key_Space);
         });
+        // What a window manager's close sends to the window.
+        QTest::newRow("closing the window") << Input([](QProgressDialog* d) {
+            QCloseEvent close;
+            QApplication::sendEvent(d->windowHandle(), &close);
+        });
     }
     void cancelsByItsOwnInput() {
         QFETCH(Input, input);
         CancellableWork work;
         QElapsedTimer sinceInput;
         QTimer poll;
-        bool sent = false;
+        bool sent = false, saidCancelling = false, wentEarly = false;
         connect(&poll, &QTimer::timeout, this, [&] {
             QProgressDialog* d = shownProgressWindow();
+            // Until the work has ended the window stays, and says that it is cancelling.
+            if (sent && work.windingDown) {
+                saidCancelling = saidCancelling || (d && d->labelText() == texts::kCancelling);
+                wentEarly = wentEarly || !d;
+            }
             // Input goes to the window once it has appeared and taken the focus.
             if (!d || !d->isActiveWindow() || sent) return;
             sent = true;
@@ -159,6 +171,8 @@ private slots:
         QVERIFY(sent);
         QVERIFY(!finished);
         QVERIFY(work.cancelled);
+        QVERIFY(saidCancelling);
+        QVERIFY(!wentEarly);
         // The work took the request at once, not at the end of its time.
         QVERIFY2(sinceInput.elapsed() < 5000, qPrintable(QString::number(sinceInput.elapsed())));
         QVERIFY(!shownProgressWindow());
