@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QScreen>
@@ -161,8 +162,12 @@ void TForm::SetFontColor(const QColor& color) {
 }
 
 void TForm::StartMove() {
-    if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
-    // No window manager to ask (or one that refuses): follow the mouse ourselves.
+    // On X11 the window follows the mouse itself: that works with every window manager and
+    // without one, where a move asked of the window manager can make the window jump (openbox
+    // takes it off by the window's own position). Elsewhere only the compositor can move it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
+    // Follow the mouse until the button is released.
     movingByHand_ = true;
     grabOffset_ = pressGlobal_ - pos();
 }
