@@ -6,8 +6,8 @@ set -euo pipefail
 build_pkgs=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
             fonts-urw-base35 fonts-dejavu-core)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev libopenblas-dev liblapacke-dev
-           libeigen3-dev xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev
-           desktop-file-utils dpkg-dev file)
+           libeigen3-dev xvfb xauth xdotool xclip openbox x11-utils imagemagick clang
+           libclang-rt-14-dev desktop-file-utils dpkg-dev file)
 
 want=("${build_pkgs[@]}")
 if [ "${1:-}" = "--tests" ]; then want+=("${test_pkgs[@]}"); fi
