@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -106,15 +107,24 @@ void TApplication::ShowException(const Exception& e) {
     platform::ShowModalBox(platform::BoxKind::Error, e.Message());
 }
 
+bool platform::OutOfResources(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return true;
+    // A thread that could not start reports "Resource temporarily unavailable".
+    const auto* system = dynamic_cast<const std::system_error*>(&e);
+    return system && (system->code() == std::errc::resource_unavailable_try_again ||
+                      system->code() == std::errc::not_enough_memory);
+}
+
 void TApplication::HandleException() {
     try {
         throw;
     } catch (const Exception& e) {
         ShowException(e);
-    } catch (const std::bad_alloc&) {
-        ShowException(EOutOfMemory(texts::kOutOfMemory));
     } catch (const std::exception& e) {
-        ShowException(Exception(QString::fromUtf8(e.what())));
+        if (platform::OutOfResources(e))
+            ShowException(EOutOfMemory(texts::kOutOfMemory));
+        else
+            ShowException(Exception(texts::kUnexpectedError.arg(QString::fromLocal8Bit(e.what()))));
     } catch (...) {
         ShowException(Exception(QString()));
     }

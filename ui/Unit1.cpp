@@ -34,15 +34,17 @@ void TForm1::Button1Click() {
     // Refused before anything changes, so a bad order leaves the window as it was.
     if (n < 1 || n > kMaxDimension)
         throw EConvertError(texts::kOrderRange.arg(kMaxDimension).arg(n));
-    Dimension = n;
-    StringGrid1->SetRowCount(Dimension);
-    StringGrid1->SetColCount(Dimension);
-    StringGrid2->SetRowCount(Dimension);
-    StringGrid3->SetRowCount(Dimension);
+    platform::WhileDoing(texts::kDoingOrder, [this, n] {
+        Dimension = n;
+        StringGrid1->SetRowCount(Dimension);
+        StringGrid1->SetColCount(Dimension);
+        StringGrid2->SetRowCount(Dimension);
+        StringGrid3->SetRowCount(Dimension);
+    });
 }
 
 void TForm1::Button2Click() {
-    SolveSystem();
+    platform::WhileDoing(texts::kDoingSolve, [] { SolveSystem(); });
 }
 
 void TForm1::FormMouseDown(Qt::MouseButton button) {
