@@ -178,6 +178,10 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) == "no memory for the solve")
             QSKIP("AddressSanitizer reserves more address space than any cap would leave.");
 #endif
+#ifdef THREAD_SANITIZED
+        if (QByteArray(QTest::currentDataTag()) == "no memory for the solve")
+            QSKIP("ThreadSanitizer ends the program where the capped allocation would throw.");
+#endif
         testsupport::RecordedBoxes shown;
         act();
         QCOMPARE(shown.Texts(), boxes);
