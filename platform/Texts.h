@@ -43,6 +43,13 @@ inline const QString kDoingSolve = QStringLiteral("решения системы
 inline const QString kUnexpectedError =
     QStringLiteral("Непредвиденная ошибка, команда не выполнена. Сообщение системы: %1");
 
+// For screen readers: the solve button's name spelled in Cyrillic throughout (its caption starts
+// with a Latin C, which a Russian voice would spell out), and how the keyboard reaches the grids.
+inline const QString kSolveSpoken = QStringLiteral("Считать");
+inline const QString kDescribeA = QStringLiteral("Коэффициенты системы. Перейти сюда: Alt+A");
+inline const QString kDescribeX = QStringLiteral("Решение системы. Перейти сюда: Alt+X");
+inline const QString kDescribeB = QStringLiteral("Правые части. Перейти сюда: Alt+B");
+
 // The tooltip of a cell whose text is not a number.
 inline const QString kNonNumberHint = QStringLiteral("Не число — считается равным 0");
 

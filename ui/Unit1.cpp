@@ -1,9 +1,12 @@
 #include "Unit1.h"
 
+#include "ScrollTogether.h"
 #include "SolveSystem.h"
 #include "SysUtils.h"
 #include "Texts.h"
 #include "ui_Unit1.h"
+
+#include <QShortcut>
 
 int Dimension = 3;
 TForm1* Form1 = nullptr;
@@ -23,6 +26,25 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
     Label4 = ui.Label4;
     Label5 = ui.Label5;
     Button2 = ui.Button2;
+
+    // The rows of A, X and B are the same equations: they scroll together.
+    new ScrollTogether({StringGrid1, StringGrid2, StringGrid3}, this);
+    // Tab leaves A out, so the keyboard reaches each grid by a shortcut of its own.
+    const struct {
+        TStringGrid* grid;
+        Qt::Key key;
+        const QString& description;
+    } grids[] = {{StringGrid1, Qt::Key_A, texts::kDescribeA},
+                 {StringGrid2, Qt::Key_X, texts::kDescribeX},
+                 {StringGrid3, Qt::Key_B, texts::kDescribeB}};
+    for (const auto& g : grids) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | g.key), this);
+        TStringGrid* grid = g.grid;
+        connect(shortcut, &QShortcut::activated, grid,
+                [grid] { grid->setFocus(Qt::ShortcutFocusReason); });
+        grid->setAccessibleDescription(g.description);
+    }
+    Button2->setAccessibleName(texts::kSolveSpoken);
 }
 
 void TForm1::Button3Click() {
@@ -45,6 +67,10 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     platform::WhileDoing(texts::kDoingSolve, [] { SolveSystem(); });
+    // The solve leaves the check of its answer as X's description; the way there stays first.
+    const QString check = StringGrid2->toolTip();
+    StringGrid2->setAccessibleDescription(check.isEmpty() ? texts::kDescribeX
+                                                          : texts::kDescribeX + ' ' + check);
 }
 
 void TForm1::FormMouseDown(Qt::MouseButton button) {
