@@ -156,6 +156,15 @@ offer_text() {
 clipboard() { timeout 20 xclip -o -selection clipboard; }
 # Waits until the program has taken the clipboard over from the holder.
 copied() { wait_for "${1:-20000}" ended "$holder" || fail "the program did not copy"; }
+# copy_cell cell_x 0: the text of that cell, copied by a click and Ctrl+C, into $text.
+copy_cell() {
+    offer_text "not copied"
+    click $("$1" "${@:2}")
+    press ctrl+c
+    copied
+    text=$(clipboard && echo .)
+    text=${text%.}
+}
 # copy_grid cell_x 0: the whole grid of that cell, copied by Ctrl+A and Ctrl+C, into $text.
 text=
 copy_grid() {
@@ -277,6 +286,61 @@ case_cancel() {
     [ "$(filled_rows)" = "$n" ] || fail "the full solve wrote $(filled_rows) of X's $n rows"
     click "${exit_button[@]}"
     ends_with_0 "Выход after the solves"
+}
+
+# The rows of A, X and B stay side by side whichever grid is scrolled, and however: the wheel,
+# the scroll bar's arrow, the keyboard. A system whose rows tell their number: row r > 0 of A
+# starts with r + 1 and has 1 on the diagonal, B[r] = 2 (r + 1); row 0 is 64 and 64. Its answer
+# X[r] = r + 1 comes out exact (64 is a power of two).
+top_rows() { # the texts of the top visible cells of A, X and B, as "a x b"
+    local a x
+    copy_cell cell_a 0 0
+    a=${text%$'\n'}
+    copy_cell cell_x 0
+    x=${text%$'\n'}
+    copy_cell cell_b 0
+    echo "$a $x ${text%$'\n'}"
+}
+expect_top() { # first row, what scrolled it
+    local got want="$(($1 + 1)) $(($1 + 1)) $((2 * ($1 + 1)))"
+    ((${1} > 0)) || want="64 1 64"
+    got=$(top_rows)
+    [ "$got" = "$want" ] || fail "$2: the top rows of A, X, B read '$got', not '$want'"
+    note "$2: A, X and B start at row $1"
+}
+case_scroll() {
+    local n=20 r c block=""
+    start_display
+    start_program
+    set_order "$n"
+    for ((r = 0; r < n; r++)); do
+        for ((c = 0; c < n; c++)); do
+            if ((c == 0)); then block+="$((r == 0 ? 64 : r + 1))"; else block+=$'\t'$((c == r)); fi
+        done
+        block+=$'\t'$((r == 0 ? 64 : 2 * (r + 1)))$'\n'
+    done
+    offer_text "$block"
+    click $(cell_a 0 0)
+    press ctrl+v
+    click "${solve_button[@]}"
+    expect_top 0 "at the start"
+    # Two steps of the wheel over A: three rows each.
+    point_at $((X + 120)) $((Y + 170))
+    xdotool click --repeat 2 --delay 50 5
+    expect_top 6 "the wheel over A"
+    point_at $((X + 388)) $((Y + 170))
+    xdotool click --repeat 2 --delay 50 5
+    expect_top 12 "the wheel over B"
+    # Up from X's top cell: X follows its current cell, A and B follow X.
+    click $(cell_x 0)
+    press Up Up Up Up Up
+    expect_top 7 "Up in X"
+    # The down arrow of B's scroll bar: a row a click.
+    click 410 270
+    click 410 270
+    expect_top 9 "B's scroll bar"
+    click "${exit_button[@]}"
+    ends_with_0 "Выход"
 }
 
 # A left drag on the background moves the window by the drag, with and without a window manager;
