@@ -87,6 +87,19 @@ int takeEveryAction(QWidget* root) {
     return asked;
 }
 
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 // The controls that take input: the buttons, the order box and the grids.
 QList<QWidget*> controls() {
     return {Form1->Edit1,       Form1->Button1,     Form1->Button2,    Form1->Button3,
@@ -285,8 +298,10 @@ private slots:
         QMap<QString, int> commands;
         for (TButton* b : {Form1->Button1, Form1->Button2, Form1->Button3})
             connect(b, &TButton::OnClick, this, [&commands, b] { ++commands[b->objectName()]; });
+        PaintCounter painted(Form1->StringGrid2->viewport());
         const auto round = [&] {
             ++rounds;
+            Form1->StringGrid2->viewport()->update();
             enabledDuringSolve = enabledDuringSolve || Form1->Button2->isEnabled();
             actions += takeEveryAction(Form1);
             QTest::keyClick(Form1->Edit1, Qt::Key_Return);
@@ -303,10 +318,13 @@ private slots:
             });
         }
         testsupport::Solve();
+        const int paintsDuringSolve = painted.paints;
         presser.stop();
         platform::SetProgressHandler({});
 
         QVERIFY(rounds > 0);
+        // Beside the event loop, the window still paints.
+        if (window) QVERIFY(paintsDuringSolve > 0);
         QVERIFY(actions >= 3 * rounds); // at least the three buttons
         QVERIFY(!enabledDuringSolve);
         // The one click that started the solve, and no other command.
