@@ -5,9 +5,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <exception>
 #include <limits>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -32,7 +35,9 @@ QString boxTitle(QWidget* parent) {
     return parent ? parent->window()->windowTitle() : QApplication::applicationDisplayName();
 }
 
-// Swallows the user's input to every window but the progress window while work runs.
+// Swallows the user's input to every window but the progress window while work runs. A real
+// mouse press or key reaches the window object that holds a widget before the widget itself,
+// so input is judged by the window it is for, whichever of the two it is addressed to.
 class InputBlocker : public QObject {
 public:
     explicit InputBlocker(const QWidget* allowed) : allowed_(allowed) {
@@ -54,20 +59,75 @@ protected:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
-        case QEvent::Close: {
-            const auto* widget = qobject_cast<const QWidget*>(target);
-            return !(widget && allowed_ && (widget == allowed_ || allowed_->isAncestorOf(widget)));
-        }
+        case QEvent::Close:
+            return !forAllowedWindow(target);
         default:
             return false;
         }
     }
 
 private:
+    // A shortcut event goes to the shortcut object, which belongs to a widget: the widget's
+    // window decides.
+    bool forAllowedWindow(const QObject* target) const {
+        if (!allowed_) return false;
+        for (const QObject* o = target; o; o = o->parent()) {
+            if (const auto* widget = qobject_cast<const QWidget*>(o))
+                return widget->window() == allowed_;
+            if (const auto* window = qobject_cast<const QWindow*>(o))
+                return window == allowed_->windowHandle();
+        }
+        return false;
+    }
+
     const QWidget* allowed_;
+};
+
+// The progress window stays up, saying that it is cancelling, until the work has ended: until
+// then the program takes no input, and a window gone at once would leave the user's next clicks
+// unanswered. Every way to cancel comes to canceled(): the button, Space on it, Escape, and
+// closing the window.
+class ProgressWindow : public QProgressDialog {
+public:
+    explicit ProgressWindow(QWidget* parent) : QProgressDialog(parent) {
+        // By itself the dialog hides when cancelled. It makes that connection by name, and only
+        // the same form undoes it.
+        disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
+    }
+    // Closing the window, and Escape, come here; the window stays.
+    void reject() override { emit canceled(); }
+};
+
+// While work runs, every control of the program's windows that takes input is disabled, so
+// that no command starts by any way at all: a disabled control ignores the mouse and the
+// keyboard, and refuses a screen reader's actions too. The windows still paint. Controls that
+// were disabled before stay so, and the focus goes back where it was.
+class ControlsDisabled {
+public:
+    ControlsDisabled() : focus_(QApplication::focusWidget()) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QWidget* w : top->findChildren<QWidget*>()) {
+                if (w->isWindow() || w->focusPolicy() == Qt::NoFocus || !w->isEnabled()) continue;
+                w->setEnabled(false);
+                disabled_.emplace_back(w);
+            }
+    }
+    ~ControlsDisabled() {
+        for (const QPointer<QWidget>& w : disabled_)
+            if (w) w->setEnabled(true);
+        if (focus_ && focus_->isEnabled()) focus_->setFocus(Qt::OtherFocusReason);
+    }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    QPointer<QWidget> focus_;
+    std::vector<QPointer<QWidget>> disabled_;
 };
 } // namespace
 
@@ -80,6 +140,8 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
     std::atomic<bool> done{false};
     std::exception_ptr failure;
     bool cancelled = false;
+    // Before the first state is polled, so that nothing can start from then on.
+    ControlsDisabled off;
     // The seam sees the state before the work starts, so a test can cancel at a known point.
     if (progressHandler() && !progressHandler()(poll())) {
         cancelled = true;
@@ -111,7 +173,7 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
         }
     } else {
         QWidget* parent = QApplication::activeWindow();
-        QProgressDialog dialog(parent);
+        ProgressWindow dialog(parent);
         dialog.setWindowTitle(boxTitle(parent));
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setAutoClose(false);
@@ -125,13 +187,14 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
         QElapsedTimer clock;
         clock.start();
         QTimer timer;
-        QObject::connect(&dialog, &QProgressDialog::canceled, [&] {
+        const auto cancelOnce = [&] {
             if (!cancelled) {
                 cancelled = true;
                 cancel();
                 dialog.setLabelText(texts::kCancelling);
             }
-        });
+        };
+        QObject::connect(&dialog, &QProgressDialog::canceled, cancelOnce);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             if (done.load(std::memory_order_acquire)) {
                 loop.quit();

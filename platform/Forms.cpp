@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QScreen>
@@ -13,6 +14,7 @@
 #include <QWindow>
 
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -102,15 +104,24 @@ void TApplication::ShowException(const Exception& e) {
     platform::ShowModalBox(platform::BoxKind::Error, e.Message());
 }
 
+bool platform::OutOfResources(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return true;
+    // A thread that could not start reports "Resource temporarily unavailable".
+    const auto* system = dynamic_cast<const std::system_error*>(&e);
+    return system && (system->code() == std::errc::resource_unavailable_try_again ||
+                      system->code() == std::errc::not_enough_memory);
+}
+
 void TApplication::HandleException() {
     try {
         throw;
     } catch (const Exception& e) {
         ShowException(e);
-    } catch (const std::bad_alloc&) {
-        ShowException(EOutOfMemory(texts::kOutOfMemory));
     } catch (const std::exception& e) {
-        ShowException(Exception(QString::fromUtf8(e.what())));
+        if (platform::OutOfResources(e))
+            ShowException(EOutOfMemory(texts::kOutOfMemory));
+        else
+            ShowException(Exception(texts::kUnexpectedError.arg(QString::fromLocal8Bit(e.what()))));
     } catch (...) {
         ShowException(Exception(QString()));
     }
@@ -158,8 +169,12 @@ void TForm::SetFontColor(const QColor& color) {
 }
 
 void TForm::StartMove() {
-    if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
-    // No window manager to ask (or one that refuses): follow the mouse ourselves.
+    // On X11 the window follows the mouse itself: that works with every window manager and
+    // without one, where a move asked of the window manager can make the window jump (openbox
+    // takes it off by the window's own position). Elsewhere only the compositor can move it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (QWindow* w = windowHandle(); w && w->startSystemMove()) return;
+    // Follow the mouse until the button is released.
     movingByHand_ = true;
     grabOffset_ = pressGlobal_ - pos();
 }

@@ -2,6 +2,7 @@
 // The application object and the form.
 
 #include "SysUtils.h"
+#include "Texts.h"
 
 #include <QColor>
 #include <QPoint>
@@ -70,6 +71,21 @@ namespace platform {
 // The command line for Qt's own options; without it the program passes just its name.
 // The arguments must outlive the application.
 void SetArguments(int argc, char** argv);
+
+// True for a failure to get memory or the resources of a new thread.
+bool OutOfResources(const std::exception& e);
+
+// Runs body as the named activity: a failure to get memory or a thread inside it becomes the
+// program's out-of-memory message saying what could not be done. `what` completes
+// "Недостаточно памяти для …" (texts::kDoing…). Everything else passes through unchanged.
+template <class Body> void WhileDoing(const QString& what, Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        if (!OutOfResources(e) || dynamic_cast<const Exception*>(&e)) throw;
+        throw EOutOfMemory(texts::kOutOfMemoryWhile.arg(what));
+    }
+}
 } // namespace platform
 
 class TApplication {
@@ -95,6 +111,9 @@ public:
     // The standard error box.
     void ShowException(const Exception& e);
     // Shows the exception in flight in the standard error box; call it from a catch block.
+    // A failure to get memory or a thread gets the program's out-of-memory message (with what
+    // it was doing, from platform::WhileDoing); any other exception outside the program's own
+    // a Russian sentence and the system's text.
     void HandleException();
     TForm* MainForm() const { return mainForm_; }
 

@@ -57,6 +57,22 @@ inline const QString kOutOfMemoryForOrder =
 inline const QString kOutOfMemoryForOrderNeeding =
     QStringLiteral("Недостаточно памяти, чтобы решить систему порядка %1: нужно %2 МБ.");
 
+// What the program was doing when memory or a thread could not be had: "Недостаточно памяти
+// для %1." with %1 one of the activities below, in the genitive.
+inline const QString kOutOfMemoryWhile = QStringLiteral("Недостаточно памяти для %1.");
+inline const QString kDoingOrder = QStringLiteral("изменения порядка системы");
+inline const QString kDoingSolve = QStringLiteral("решения системы");
+// Any other failure that the program did not foresee; %1: the system's own text.
+inline const QString kUnexpectedError =
+    QStringLiteral("Непредвиденная ошибка, команда не выполнена. Сообщение системы: %1");
+
+// For screen readers: the solve button's name spelled in Cyrillic throughout (its caption starts
+// with a Latin C, which a Russian voice would spell out), and how the keyboard reaches the grids.
+inline const QString kSolveSpoken = QStringLiteral("Считать");
+inline const QString kDescribeA = QStringLiteral("Коэффициенты системы. Перейти сюда: Alt+A");
+inline const QString kDescribeX = QStringLiteral("Решение системы. Перейти сюда: Alt+X");
+inline const QString kDescribeB = QStringLiteral("Правые части. Перейти сюда: Alt+B");
+
 // The tooltip of a cell whose text is not a number.
 inline const QString kNonNumberHint = QStringLiteral("Не число — считается равным 0");
 

@@ -1,9 +1,12 @@
 #include "Unit1.h"
 
+#include "ScrollTogether.h"
 #include "SolveSystem.h"
 #include "SysUtils.h"
 #include "Texts.h"
 #include "ui_Unit1.h"
+
+#include <QShortcut>
 
 int Dimension = 3;
 TForm1* Form1 = nullptr;
@@ -35,6 +38,24 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
         connect(cells, &QAbstractItemModel::columnsInserted, this, stale);
         connect(cells, &QAbstractItemModel::columnsRemoved, this, stale);
     }
+    // The rows of A, X and B are the same equations: they scroll together.
+    new ScrollTogether({StringGrid1, StringGrid2, StringGrid3}, this);
+    // Tab leaves A out, so the keyboard reaches each grid by a shortcut of its own.
+    const struct {
+        TStringGrid* grid;
+        Qt::Key key;
+        const QString& description;
+    } grids[] = {{StringGrid1, Qt::Key_A, texts::kDescribeA},
+                 {StringGrid2, Qt::Key_X, texts::kDescribeX},
+                 {StringGrid3, Qt::Key_B, texts::kDescribeB}};
+    for (const auto& g : grids) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | g.key), this);
+        TStringGrid* grid = g.grid;
+        connect(shortcut, &QShortcut::activated, grid,
+                [grid] { grid->setFocus(Qt::ShortcutFocusReason); });
+        grid->setAccessibleDescription(g.description);
+    }
+    Button2->setAccessibleName(texts::kSolveSpoken);
 }
 
 void TForm1::Button3Click() {
@@ -46,15 +67,22 @@ void TForm1::Button1Click() {
     // Refused before anything changes, so a bad order leaves the window as it was.
     if (n < 1 || n > kMaxDimension)
         throw EConvertError(texts::kOrderRange.arg(kMaxDimension).arg(n));
-    Dimension = n;
-    StringGrid1->SetRowCount(Dimension);
-    StringGrid1->SetColCount(Dimension);
-    StringGrid2->SetRowCount(Dimension);
-    StringGrid3->SetRowCount(Dimension);
+    platform::WhileDoing(texts::kDoingOrder, [this, n] {
+        Dimension = n;
+        StringGrid1->SetRowCount(Dimension);
+        StringGrid1->SetColCount(Dimension);
+        StringGrid2->SetRowCount(Dimension);
+        StringGrid3->SetRowCount(Dimension);
+    });
 }
 
 void TForm1::Button2Click() {
-    SolveSystem();
+    platform::WhileDoing(texts::kDoingSolve, [] { SolveSystem(); });
+    // The solve leaves the check of its answer (a warning first, when there is one) as X's
+    // description; the way there follows on a line of its own.
+    const QString check = StringGrid2->toolTip();
+    StringGrid2->setAccessibleDescription(check.isEmpty() ? texts::kDescribeX
+                                                          : check + '\n' + texts::kDescribeX);
 }
 
 void TForm1::FormMouseDown(Qt::MouseButton button) {

@@ -574,7 +574,7 @@ private slots:
         pasteAt(w.a, 0, 0, "1 2");
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(boxes.shown[0].first, platform::BoxKind::Error);
-        QCOMPARE(boxes.shown[0].second, QStringLiteral("обработчик упал"));
+        QCOMPARE(boxes.shown[0].second, texts::kUnexpectedError.arg("обработчик упал"));
         QCOMPARE(rowsOf(w.a).front(), QStringLiteral("||"));
         fail = false;
         key(w.a, Qt::Key_V, Qt::ControlModifier);
@@ -597,7 +597,7 @@ private slots:
             << std::function<void()>([] { throw std::bad_alloc(); }) << texts::kOutOfMemory;
         QTest::newRow("standard exception, UTF-8")
             << std::function<void()>([] { throw std::runtime_error("сбой диска"); })
-            << QStringLiteral("сбой диска");
+            << texts::kUnexpectedError.arg("сбой диска");
         QTest::newRow("anything else") << std::function<void()>([] { throw 42; }) << QString();
     }
     void showsWhatAHandlerThrowsAndGoesOn() {

@@ -16,6 +16,15 @@
 #endif
 #endif
 
+// ThreadSanitizer ends the program when an allocation fails, instead of throwing.
+#if defined(__SANITIZE_THREAD__)
+#define THREAD_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define THREAD_SANITIZED
+#endif
+#endif
+
 namespace testsupport {
 
 #ifdef ADDRESS_SANITIZED

@@ -100,7 +100,8 @@ private slots:
         testsupport::Solve();
         QVERIFY(!x->Stale());
         QCOMPARE(x->toolTip(), check);
-        QCOMPARE(description(x), check);
+        // The check first, as in the tooltip; the way to X follows.
+        QCOMPARE(description(x), check + '\n' + texts::kDescribeX);
 
         testsupport::TypeIntoCell(Form1->StringGrid3, 0, 0, "4");
         expectStale("an edit of B");

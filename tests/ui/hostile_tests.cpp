@@ -193,6 +193,10 @@ private slots:
 #else
         Q_UNUSED(capsAddressSpace);
 #endif
+#ifdef THREAD_SANITIZED
+        if (QByteArray(QTest::currentDataTag()) == "no memory for the solve")
+            QSKIP("ThreadSanitizer ends the program where the capped allocation would throw.");
+#endif
         testsupport::RecordedBoxes shown;
         act();
         QCOMPARE(shown.Texts(), boxes);

@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QtTest>
 
@@ -268,20 +270,21 @@ private slots:
     void namesEveryControlForScreenReaders_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("spoken");
-        const std::pair<const char*, const char*> names[] = {{"Edit1", "Порядок системы"},
-                                                             {"Button1", "Размерность"},
-                                                             {"Button2", "Cчитать"},
-                                                             {"Button3", "Выход"},
-                                                             {"StringGrid1", "A"},
-                                                             {"StringGrid2", "X"},
-                                                             {"StringGrid3", "B"},
-                                                             {"Label1", "A"},
-                                                             {"Label2", "X"},
-                                                             {"Label3", "B"},
-                                                             {"Label4", "умножить на"},
-                                                             {"Label5", "равно"}};
+        // The solve button is read as the Cyrillic word, not with its caption's Latin C.
+        const std::pair<const char*, QString> names[] = {{"Edit1", "Порядок системы"},
+                                                         {"Button1", "Размерность"},
+                                                         {"Button2", texts::kSolveSpoken},
+                                                         {"Button3", "Выход"},
+                                                         {"StringGrid1", "A"},
+                                                         {"StringGrid2", "X"},
+                                                         {"StringGrid3", "B"},
+                                                         {"Label1", "A"},
+                                                         {"Label2", "X"},
+                                                         {"Label3", "B"},
+                                                         {"Label4", "умножить на"},
+                                                         {"Label5", "равно"}};
         for (const auto& [name, spoken] : names)
-            QTest::newRow(name) << QString(name) << QString(spoken);
+            QTest::newRow(name) << QString(name) << spoken;
     }
     void namesEveryControlForScreenReaders() {
         QFETCH(QString, name);
@@ -367,6 +370,149 @@ private slots:
         // X is never marked, whatever it holds.
         Form1->StringGrid2->SetCells(0, 0, "abc");
         QVERIFY(!at(Form1->StringGrid2, 0, 0).data(Qt::BackgroundRole).isValid());
+    }
+
+    // The solve button's spoken name is the Cyrillic word; its caption keeps the Latin C.
+    void speaksTheSolveButtonInCyrillic() {
+        const QString spoken =
+            QAccessible::queryAccessibleInterface(Form1->Button2)->text(QAccessible::Name);
+        QCOMPARE(spoken, texts::kSolveSpoken);
+        for (QChar c : spoken)
+            QVERIFY2(c.script() == QChar::Script_Cyrillic, qPrintable(spoken));
+        QCOMPARE(Form1->Button2->Caption().mid(1), spoken.mid(1));
+        QCOMPARE(Form1->Button2->Caption().front(), QChar('C'));
+    }
+
+    // Alt+A, Alt+X and Alt+B take the keyboard to A, X and B from anywhere in the window, and
+    // a screen reader says so; a keyboard user then types into A.
+    void reachesEachGridByItsShortcut_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("Alt+A") << int(Qt::Key_A) << "StringGrid1" << texts::kDescribeA;
+        QTest::newRow("Alt+X") << int(Qt::Key_X) << "StringGrid2" << texts::kDescribeX;
+        QTest::newRow("Alt+B") << int(Qt::Key_B) << "StringGrid3" << texts::kDescribeB;
+    }
+    void reachesEachGridByItsShortcut() {
+        QFETCH(int, key);
+        QFETCH(QString, grid);
+        QFETCH(QString, description);
+        auto* g = Form1->findChild<TStringGrid*>(grid);
+        QVERIFY(g);
+        QCOMPARE(QAccessible::queryAccessibleInterface(g)->text(QAccessible::Description),
+                 description);
+        QApplication::setActiveWindow(Form1);
+        const QList<QWidget*> starts = {Form1->Edit1, Form1->Button3, Form1->StringGrid1,
+                                        Form1->StringGrid3};
+        for (QWidget* from : starts) {
+            from->setFocus();
+            QCOMPARE(QApplication::focusWidget(), from);
+            QTest::keyClick(from, Qt::Key(key), Qt::AltModifier);
+            QCOMPARE(QApplication::focusWidget(), g);
+        }
+        if (g != Form1->StringGrid1) return;
+        // A keyboard user's system: into the current cell and the one to its right.
+        Form1->Edit1->setFocus();
+        QTest::keyClick(Form1->Edit1, Qt::Key_A, Qt::AltModifier);
+        g->setCurrentIndex(at(g, 1, 2));
+        QTest::keyClicks(g, "7");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(g->Cells(1, 2), QStringLiteral("7"));
+    }
+
+    // After a solve, X's description begins with the check of the answer (where a warning
+    // would come first), then the way there.
+    void keepsXsShortcutInItsDescriptionAfterASolve() {
+        testsupport::RecordedBoxes boxes;
+        testsupport::SetOrder("1");
+        Form1->StringGrid1->SetCells(0, 0, "2");
+        Form1->StringGrid3->SetCells(0, 0, "4");
+        testsupport::Solve();
+        QVERIFY(boxes.Empty());
+        const QString description = Form1->StringGrid2->accessibleDescription();
+        QVERIFY(!Form1->StringGrid2->toolTip().isEmpty());
+        QCOMPARE(description, Form1->StringGrid2->toolTip() + '\n' + texts::kDescribeX);
+    }
+
+    // Enter in the order box applies the order as "Размерность" does, refusals included.
+    void appliesTheOrderOnEnter_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("5") << "5" << 5 << 0;
+        QTest::newRow("12") << "12" << 12 << 0;
+        QTest::newRow("not a number") << "x5" << 3 << 1;
+        QTest::newRow("too large") << QString::number(kMaxDimension + 1) << 3 << 1;
+    }
+    void appliesTheOrderOnEnter() {
+        QFETCH(QString, typed);
+        QFETCH(int, order);
+        QFETCH(int, errors);
+        testsupport::RecordedBoxes boxes;
+        QApplication::setActiveWindow(Form1);
+        Form1->Edit1->setFocus();
+        Form1->Edit1->selectAll();
+        QTest::keyClicks(Form1->Edit1, typed);
+        QTest::keyClick(Form1->Edit1, Qt::Key_Return);
+        QCOMPARE(shapeOf(Form1), (Shape{order, order, order, 1, order, 1, order}));
+        QCOMPARE(boxes.Errors().size(), errors);
+        QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+    }
+
+    // A wheel, a scroll bar or the keyboard in any of A, X and B brings the others to the same
+    // place, row beside row, down to A's last row; A's horizontal scrolling stays its own.
+    void scrollsTheGridsTogether_data() {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("how");
+        for (const char* grid : {"StringGrid1", "StringGrid2", "StringGrid3"})
+            for (const char* how : {"wheel", "scroll bar", "keyboard", "to the end"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(grid, how)))
+                    << QString(grid) << QString(how);
+    }
+    void scrollsTheGridsTogether() {
+        QFETCH(QString, grid);
+        QFETCH(QString, how);
+        testsupport::SetOrder("40");
+        QCoreApplication::processEvents(); // the grids lay themselves out
+        auto* g = Form1->findChild<TStringGrid*>(grid);
+        QVERIFY(g);
+        TStringGrid* a = Form1->StringGrid1;
+        const QList<TStringGrid*> grids = {a, Form1->StringGrid2, Form1->StringGrid3};
+        // A shows less of its rows than X and B: its horizontal scroll bar takes the room.
+        QVERIFY(a->horizontalScrollBar()->isVisible());
+        const int aColumn = 6;
+        g->setCurrentIndex(at(g, g == a ? aColumn : 0, 0));
+        a->horizontalScrollBar()->setValue(5);
+        if (how == "wheel") {
+            const QPoint inside = g->viewport()->rect().center();
+            QWheelEvent wheel(inside, g->viewport()->mapToGlobal(inside), {}, QPoint(0, -2 * 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(g->viewport(), &wheel);
+        } else if (how == "scroll bar") {
+            g->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        } else if (how == "keyboard") {
+            g->setFocus();
+            for (int i = 0; i < 20; ++i)
+                QTest::keyClick(g, Qt::Key_Down);
+        } else {
+            g->setFocus();
+            QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        }
+        const int first = g->rowAt(0);
+        QVERIFY2(first > 0, qPrintable(QString::number(first)));
+        for (TStringGrid* other : grids) {
+            QCOMPARE(other->rowAt(0), first);
+            QCOMPARE(other->rowViewportPosition(first), g->rowViewportPosition(first));
+        }
+        if (how == "to the end") QCOMPARE(a->rowAt(a->viewport()->height() - 1), 39);
+        // A's keys take A's current cell along; nothing else moves A sideways.
+        if (g != a) QCOMPARE(a->horizontalScrollBar()->value(), 5);
+        // And back up by a grid that did not lead.
+        TStringGrid* other = grids[(grids.indexOf(g) + 1) % 3];
+        other->verticalScrollBar()->setValue(a->rowHeight(0)); // one row down
+        for (TStringGrid* each : grids)
+            QCOMPARE(each->rowAt(0), 1);
     }
 
     void movesOnlyByALeftDragOnTheBackground_data() {
