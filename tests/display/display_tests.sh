@@ -240,6 +240,18 @@ case_paste() {
     [ "$text" = $'2\t1\t0\n1\t3\t1\n0\t1\t4\n' ] || fail "A reads '$text'"
     copy_grid cell_b 0
     [ "$text" = $'4\n10\n14\n' ] || fail "B reads '$text'"
+    # As a Russian-locale spreadsheet copies numbers: digit groups split by a no-break space,
+    # the typeset minus.
+    local nbsp=$'\302\240' minus=$'\342\210\222'
+    offer_text "1${nbsp}000	0	0	2${nbsp}000
+0	${minus}2	0	${minus}4
+0	0	1	3
+"
+    click $(cell_a 0 0)
+    press ctrl+v
+    click "${solve_button[@]}"
+    copy_grid cell_x 0
+    [ "$text" = $'2\n2\n3\n' ] || fail "X of the spreadsheet's system reads '$text'"
     click "${exit_button[@]}"
     ends_with_0 "Выход"
 }
@@ -381,6 +393,42 @@ case_drag() {
     ends_with_0 "Выход"
 }
 case_drag_wm() { case_drag wm; }
+
+# With the keyboard alone: the order box and Enter, Alt+A and Alt+B with Enter walking the
+# cells, Tab to "Cчитать" and Space; X read back through Alt+X and Ctrl+C, which also offers
+# the cells as an HTML table for spreadsheets; Tab to "Выход" and Space.
+case_keyboard() {
+    start_display wm
+    start_program
+    wait_for 5000 sh -c "[ \"\$(xdotool getwindowfocus)\" = $main ]" || fail "no focus"
+    press ctrl+a
+    xdotool type --delay 30 "2"
+    press Return
+    local v
+    press alt+a
+    for v in 4 1 2 3; do
+        xdotool type --delay 30 "$v"
+        press Return
+    done
+    press alt+b
+    for v in 6 8; do
+        xdotool type --delay 30 "$v"
+        press Return
+    done
+    press Tab Tab space # from B: "Выход", then "Cчитать"
+    offer_text "not copied"
+    press alt+x ctrl+a ctrl+c
+    copied
+    text=$(clipboard && echo .)
+    text=${text%.}
+    [ "$text" = $'1\n2\n' ] || fail "X reads '$text'"
+    local html
+    html=$(timeout 20 xclip -o -selection clipboard -t text/html)
+    grep -q '<table' <<<"$html" && grep -q '<td>2</td>' <<<"$html" ||
+        fail "no HTML table on the clipboard: '$html'"
+    press Tab Tab space # from X: B, then "Выход"
+    ends_with_0 "Выход by the keyboard" 3000
+}
 
 # "Выход" ends the program with 0; so does closing it from the window manager.
 case_exit() {
