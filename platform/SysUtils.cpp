@@ -311,9 +311,9 @@ Digits decimalDigits(double magnitude, int precision) {
     return d;
 }
 
-// The general format: plain notation for exponents from -4 to 14, else one digit before the
-// mark and "E" with the exponent ("1,5E-7", "2E20").
-QString generalFormat(double value, int precision) {
+// The general format: plain notation for decimal exponents from -4 up to plainBelow - 1, else
+// one digit before the mark and "E" with the exponent ("1,5E-7", "2E20").
+QString generalFormat(double value, int precision, int plainBelow = 15) {
     if (value == 0) return QStringLiteral("0");
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
@@ -342,7 +342,7 @@ QString generalFormat(double value, int precision) {
         for (int i = from; i < to; ++i)
             buf[n++] = i < d.count ? static_cast<char16_t>(d.digits[i]) : u'0';
     };
-    if (d.exponent < -4 || d.exponent >= 15) {
+    if (d.exponent < -4 || d.exponent >= plainBelow) {
         digits(0, 1);
         if (d.count > 1) {
             buf[n++] = mark;
@@ -380,8 +380,8 @@ QString FloatToStrExact(double value) {
 }
 
 QString FloatToStrF(double value, int precision) {
-    QString text = QString::number(value, 'g', precision);
-    if (FormatSettings.DecimalSeparator != QChar('.'))
-        text.replace(QChar('.'), FormatSettings.DecimalSeparator);
-    return text;
+    // A figure of a few digits turns to the exponent form as soon as plain notation would
+    // need zeros it does not hold ("1,2E5", not "120000").
+    precision = std::clamp(precision, 1, 17);
+    return generalFormat(value, precision, precision);
 }

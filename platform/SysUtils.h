@@ -75,6 +75,6 @@ QString FloatToStr(double value);
 // The same layout with the fewest digits that read back to the very same double (up to 17),
 // for showing a value exactly.
 QString FloatToStrExact(double value);
-// At most `precision` significant digits, for figures that only need their size; the same
-// decimal mark as FloatToStr.
+// At most `precision` significant digits, for figures that only need their size, in
+// FloatToStr's layout; the exponent form from 10^precision on ("77", "1,2E5", "2,3E-6").
 QString FloatToStrF(double value, int precision);

@@ -359,6 +359,27 @@ TEST(FloatToStr, WritesTheGeneralFormat) {
     }
 }
 
+TEST(FloatToStrF, WritesAFewDigitsInTheSameLayout) {
+    struct Case {
+        double value;
+        int precision;
+        const char* text; // with ',' for the mark
+    };
+    const Case cases[] = {
+        {77.4, 2, "77"},  {4.1e16, 2, "4,1E16"},    {2.345e-6, 2, "2,3E-6"}, {123456, 2, "1,2E5"},
+        {99.5, 2, "1E2"}, {0.015, 2, "0,015"},      {-1.0 / 3, 3, "-0,333"}, {0.0, 2, "0"},
+        {1.5, 1, "2"},    {1e300 * 10, 2, "1E301"}, {1.0 / 0.0, 2, "INF"},
+    };
+    for (QChar mark : {QChar(','), QChar('.')}) {
+        DecimalMark m(mark);
+        for (const auto& c : cases) {
+            QString want = QString::fromLatin1(c.text);
+            want.replace(',', mark);
+            EXPECT_EQ(FloatToStrF(c.value, c.precision), want) << c.text;
+        }
+    }
+}
+
 TEST(FloatToStrExact, WritesEveryDigitInTheSameLayout) {
     DecimalMark m(',');
     const std::pair<double, const char*> cases[] = {
