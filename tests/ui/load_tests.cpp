@@ -123,9 +123,10 @@ private slots:
         }
         // Both outcomes were exercised, or the comparison proved less than it claims.
         QVERIFY2(refused > 10 && refused < kRuns / 2, qPrintable(QString::number(refused)));
-#ifndef ADDRESS_SANITIZED
+#if !defined(ADDRESS_SANITIZED) && !defined(THREAD_SANITIZED)
         // The history of edits is bounded by its budget, which the warm-up fills; what remains
-        // is the last step beyond the budget and the allocator's slack.
+        // is the last step beyond the budget and the allocator's slack. (Under a sanitizer the
+        // resident size counts its own allocator and shadow memory, not the program's.)
         const long grown = testsupport::ResidentKb() - baseline;
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grown)));
 #endif
