@@ -226,7 +226,41 @@ platform::Decimal toDecimal(const Scan& scan) {
     return d;
 }
 
+// Most cells hold short plain decimals ("-0,123456789", "7"). Their digits and the power of
+// ten are exact doubles, so one division gives the correctly rounded value (Clinger's fast
+// path) without the general reader. False: not such a text, left to the general reader.
+bool shortPlainDecimal(std::string_view s, double& out) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    const std::size_t start = i;
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = -1; // fraction: digits after the mark, -1 before one
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (isDigit(c)) {
+            if (++digits > 19) return false;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (fraction >= 0) ++fraction;
+        } else if ((c == '.' || c == ',') && fraction < 0 && i > start) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || fraction == 0 || fraction > 22 || mantissa > (std::uint64_t{1} << 53))
+        return false;
+    double value = static_cast<double>(mantissa);
+    if (fraction > 0) value /= kPowersOfTen[fraction];
+    out = negative ? -value : value;
+    return true;
+}
+
 bool parseNumber(std::string_view s, double& out) {
+    if (shortPlainDecimal(s, out)) return true;
     const auto slash = s.find('/');
     if (slash == std::string_view::npos) {
         Scan p(s.size());

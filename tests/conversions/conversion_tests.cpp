@@ -145,6 +145,38 @@ TEST(StrToFloatDef, AcceptsAndRejects) {
 
 // However a number is written, one too small for a double is a zero of its sign, and one too
 // large is no number: long runs of zeros and huge exponents alike.
+// Short plain decimals take a quicker road than other texts; both must give the same bits.
+// An exponent part sends a text down the general one, so "t" and "te0" compare the two.
+TEST(StrToFloatDef, ShortDecimalsReadAsTheGeneralReaderReadsThem) {
+    std::mt19937_64 rng(314);
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "+7",
+                                      "9007199254740992",
+                                      "9007199254740993",
+                                      "18446744073709551615",
+                                      "0,0000000000000000000001",
+                                      "1234567890123456789",
+                                      "4503599627370497,5",
+                                      "-0,123456789",
+                                      "00000000000000000001"};
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + static_cast<int>(rng() % 20);
+        std::string t = rng() % 2 ? "-" : "";
+        const int mark = rng() % 3 ? static_cast<int>(rng() % static_cast<unsigned>(digits)) : -1;
+        for (int d = 0; d < digits; ++d) {
+            if (d == mark && d > 0) t += rng() % 2 ? ',' : '.';
+            t += static_cast<char>('0' + rng() % 10);
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        const double quick = StrToFloatDef(std::string_view(t), 42.5);
+        const double general = StrToFloatDef(std::string_view(t + "e0"), -42.5);
+        ASSERT_EQ(bits(quick), bits(general)) << t;
+    }
+}
+
 TEST(StrToFloatDef, UnderflowIsZeroAndOverflowIsNoNumber) {
     const double def = -777.25;
     const std::string zeros(400, '0'), many(100000, '0');
