@@ -122,8 +122,8 @@ Matrix magic4() {
     return {16, 2, 3, 13, 5, 11, 10, 8, 9, 7, 6, 12, 4, 14, 15, 1};
 }
 
-Matrix uniform(std::size_t n, unsigned seed) {
-    std::mt19937_64 rng(seed);
+Matrix uniform(std::size_t n, unsigned stream) {
+    std::mt19937_64 rng(stream);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     Matrix a(n * n);
     for (double& v : a)
@@ -132,8 +132,8 @@ Matrix uniform(std::size_t n, unsigned seed) {
 }
 
 // U·V with U n×k and V k×n, k < n: rank k.
-Matrix thin_product(std::size_t n, std::size_t k, unsigned seed) {
-    const Matrix u = uniform(std::max(n, k), seed), v = uniform(std::max(n, k), seed + 1);
+Matrix thin_product(std::size_t n, std::size_t k, unsigned stream) {
+    const Matrix u = uniform(std::max(n, k), stream), v = uniform(std::max(n, k), stream + 1);
     Matrix a(n * n, 0.0);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j)
@@ -143,15 +143,15 @@ Matrix thin_product(std::size_t n, std::size_t k, unsigned seed) {
 }
 
 // The last row is the sum of the first two.
-Matrix row_sum_of_two(std::size_t n, unsigned seed) {
-    Matrix a = uniform(n, seed);
+Matrix row_sum_of_two(std::size_t n, unsigned stream) {
+    Matrix a = uniform(n, stream);
     for (std::size_t c = 0; c < n; ++c)
         a[(n - 1) * n + c] = a[c] + a[n + c];
     return a;
 }
 
-Matrix diagonally_dominant(std::size_t n, unsigned seed) {
-    Matrix a = uniform(n, seed);
+Matrix diagonally_dominant(std::size_t n, unsigned stream) {
+    Matrix a = uniform(n, stream);
     for (std::size_t r = 0; r < n; ++r) {
         double s = 1.0;
         for (std::size_t c = 0; c < n; ++c)
@@ -162,8 +162,8 @@ Matrix diagonally_dominant(std::size_t n, unsigned seed) {
 }
 
 // I − 2·v·vᵀ/(vᵀv): orthogonal and symmetric.
-Matrix householder(std::size_t n, unsigned seed) {
-    std::mt19937_64 rng(seed);
+Matrix householder(std::size_t n, unsigned stream) {
+    std::mt19937_64 rng(stream);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     std::vector<double> v(n);
     double vv = 0;
@@ -314,9 +314,9 @@ TEST(ConditionEstimate, WithinAFactorOfTenOfTheExactOne) {
         {"diagonally dominant 30", 30, [] { return scaled(diagonally_dominant(30, 2), 1000); }},
     };
     for (std::size_t n = 1; n <= 40; ++n)
-        for (unsigned seed = 0; seed < 5; ++seed)
-            systems.push_back({"random " + std::to_string(n) + "/" + std::to_string(seed), n,
-                               [n, seed] { return scaled(uniform(n, 100 * n + seed), 1000); }});
+        for (unsigned stream = 0; stream < 5; ++stream)
+            systems.push_back({"random " + std::to_string(n) + "/" + std::to_string(stream), n,
+                               [n, stream] { return scaled(uniform(n, 100 * n + stream), 1000); }});
     for (const Named& s : systems) {
         SCOPED_TRACE(s.label);
         const Matrix a = s.make();

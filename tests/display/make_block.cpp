@@ -1,6 +1,6 @@
 // Writes a system of order n as a pasted block would come: n rows of n + 1 tab-separated
 // integers, A with a strong diagonal (so the row check passes and the elimination runs to its
-// end) and B in the last column. The same n and seed give the same block.
+// end) and B in the last column. The same n and stream give the same block.
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -8,13 +8,14 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s order [seed]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s order [stream]\n", argv[0]);
         return 2;
     }
     const long n = std::strtol(argv[1], nullptr, 10);
-    const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1;
+    const unsigned stream =
+        argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1;
     if (n < 1 || n > 100000) return 2;
-    std::mt19937 rng(seed);
+    std::mt19937 rng(stream);
     std::uniform_int_distribution<int> digit(-9, 9);
     const std::string diagonal = std::to_string(10 * n);
     std::string line;
