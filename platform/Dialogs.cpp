@@ -156,9 +156,11 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
         }
         done.store(true, std::memory_order_release);
         // Wakes the loop at once rather than at its next poll. The call allocates; when that
-        // fails the poll ends the loop anyway, and nothing may leave the thread.
+        // fails the poll ends the loop anyway, and nothing may leave the thread. Called by
+        // name, the queued call is built, handed over and run inside Qt, under the lock of its
+        // event queue, rather than by templates compiled into this thread's code.
         try {
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
         } catch (...) {
         }
     });
