@@ -97,7 +97,7 @@ private slots:
         QTest::addColumn<QStringList>("x");     // X afterwards
         QTest::addColumn<int>("order");
         QTest::addColumn<QStringList>("others"); // A(1,0), A(0,1) and A(1,1) afterwards
-        // Under AddressSanitizer, which reserves more address space than any cap would leave.
+        // Caps the address space, which the sanitizers cannot run under.
         QTest::addColumn<bool>("capsAddressSpace");
 
         const auto typed = [](const QString& text) {
@@ -190,12 +190,11 @@ private slots:
 #ifdef ADDRESS_SANITIZED
         if (capsAddressSpace)
             QSKIP("AddressSanitizer reserves more address space than any cap would leave.");
+#elif defined(THREAD_SANITIZED)
+        if (capsAddressSpace)
+            QSKIP("ThreadSanitizer ends the program where the capped allocation would throw.");
 #else
         Q_UNUSED(capsAddressSpace);
-#endif
-#ifdef THREAD_SANITIZED
-        if (QByteArray(QTest::currentDataTag()) == "no memory for the solve")
-            QSKIP("ThreadSanitizer ends the program where the capped allocation would throw.");
 #endif
         testsupport::RecordedBoxes shown;
         act();
