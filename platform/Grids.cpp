@@ -408,24 +408,20 @@ void TStringGrid::DeleteSelected() {
 }
 
 void TStringGrid::Undo() {
-    if (!Editable()) return;
-    platform::EditHistory& history = platform::EditHistory::Of(this);
-    const platform::EditHistory::Step* step = history.NextUndo();
-    std::optional<platform::EditHistory::Pending> pending = prepareStep(history, false);
-    if (!pending) return;
-    // The cells the step restores become the selection, before they change.
-    for (const auto& change : *step)
-        if (change.model == model_)
-            select(platform::CellPatch{change.col, change.row, change.cols, change.rows, {}});
-    history.Commit(std::move(*pending));
+    replay(false);
 }
 
 void TStringGrid::Redo() {
+    replay(true);
+}
+
+void TStringGrid::replay(bool redo) {
     if (!Editable()) return;
     platform::EditHistory& history = platform::EditHistory::Of(this);
-    const platform::EditHistory::Step* step = history.NextRedo();
-    std::optional<platform::EditHistory::Pending> pending = prepareStep(history, true);
+    const platform::EditHistory::Step* step = redo ? history.NextRedo() : history.NextUndo();
+    std::optional<platform::EditHistory::Pending> pending = prepareStep(history, redo);
     if (!pending) return;
+    // The cells the step writes become the selection, before they change.
     for (const auto& change : *step)
         if (change.model == model_)
             select(platform::CellPatch{change.col, change.row, change.cols, change.rows, {}});

@@ -115,6 +115,8 @@ private:
     TStringGrid* spillTarget() const;
     void recordEdit(int col, int row, const QString& text);
     void select(const platform::CellPatch& patch);
+    // Undoes (redo false) or redoes the next step of the window's history.
+    void replay(bool redo);
     void settleAfterPaste(const platform::CellPatch& patch);
     // Enter: the next cell to the right, wrapping to the next row's first; back: the other way.
     void moveByEnter(bool back);
