@@ -440,29 +440,31 @@ std::vector<std::size_t> family_sizes() {
     return sizes;
 }
 
-class Families : public ::testing::TestWithParam<Family> {};
+class Families : public ::testing::TestWithParam<Family> {
+protected:
+    // Runs check on the family's system of every size, stopping at the first fatal failure.
+    template <class Check> void forEachSystem(Check check) {
+        const Family& fam = GetParam();
+        for (std::size_t n : family_sizes()) {
+            SCOPED_TRACE(std::string(fam.label) + " n=" + std::to_string(n));
+            std::mt19937_64 rng(0x5eed0000u + n);
+            const System s = fam.make(n, rng);
+            check(n, s, reference::solve(n, s.a, s.b));
+            if (HasFatalFailure()) return;
+        }
+    }
+};
 
 TEST_P(Families, MatchOracle) {
-    const Family& fam = GetParam();
-    for (std::size_t n : family_sizes()) {
-        SCOPED_TRACE(std::string(fam.label) + " n=" + std::to_string(n));
-        std::mt19937_64 rng(0x5eed0000u + n);
-        const System s = fam.make(n, rng);
-        const reference::Result ref = reference::solve(n, s.a, s.b);
+    forEachSystem([](std::size_t n, const System& s, const reference::Result& ref) {
         check_all_paths(n, s.a, s.b, ref);
-        if (HasFatalFailure()) return;
-    }
+    });
 }
 
 TEST_P(Families, ReportMatchesOracle) {
-    const Family& fam = GetParam();
-    for (std::size_t n : family_sizes()) {
-        SCOPED_TRACE(std::string(fam.label) + " n=" + std::to_string(n));
-        std::mt19937_64 rng(0x5eed0000u + n);
-        const System s = fam.make(n, rng);
-        check_all_paths_with_report(n, s.a, s.b, reference::solve(n, s.a, s.b));
-        if (HasFatalFailure()) return;
-    }
+    forEachSystem([](std::size_t n, const System& s, const reference::Result& ref) {
+        check_all_paths_with_report(n, s.a, s.b, ref);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Core, Families, ::testing::ValuesIn(kFamilies),
