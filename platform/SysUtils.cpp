@@ -75,11 +75,12 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Bytes of a digit-group space at s[at]: a no-break space between a digit and a group of
-// exactly three digits. 0 when there is none.
-std::size_t groupSpaceAt(std::string_view s, std::size_t at) {
+// Bytes of a digit-group separator at s[at]: a space (plain or no-break), or `groupMark` when
+// the text has one, between a digit and a group of exactly three digits. 0 when there is none.
+std::size_t groupSeparatorAt(std::string_view s, std::size_t at, char groupMark) {
     if (at == 0 || !isDigit(s[at - 1])) return 0;
-    const std::size_t n = noBreakSpaceAt(s.substr(at));
+    const std::size_t n =
+        s[at] == ' ' || (groupMark != 0 && s[at] == groupMark) ? 1 : noBreakSpaceAt(s.substr(at));
     const std::size_t group = at + n;
     if (n == 0 || s.size() < group + 3) return 0;
     for (std::size_t k = group; k < group + 3; ++k)
@@ -134,8 +135,17 @@ struct Scan {
     }
 };
 
+// The mark that groups digits in a text that holds both a comma and a point ("1,234.50",
+// "1.234,50"): the one that is not the last of them, which is the decimal mark. 0 otherwise.
+char groupMarkOf(std::string_view s) {
+    const std::size_t point = s.rfind('.'), comma = s.rfind(',');
+    if (point == std::string_view::npos || comma == std::string_view::npos) return 0;
+    return point > comma ? ',' : '.';
+}
+
 bool scanDecimal(std::string_view s, Scan& out) {
     s = trimmed(s);
+    const char groupMark = groupMarkOf(s);
     if (s.starts_with('+')) {
         s.remove_prefix(1);
     } else if (const std::size_t n = minusAt(s)) {
@@ -150,11 +160,13 @@ bool scanDecimal(std::string_view s, Scan& out) {
         if (isDigit(c)) {
             *w++ = c;
             ++i;
-        } else if ((c == '.' || c == ',') && out.mark == std::string_view::npos) {
+        } else if ((c == '.' || c == ',') && c != groupMark && out.mark == std::string_view::npos) {
             out.mark = static_cast<std::size_t>(w - plain);
             *w++ = '.';
             ++i;
-        } else if (const std::size_t n = groupSpaceAt(s, i)) {
+        } else if (const std::size_t n = out.mark == std::string_view::npos || c != groupMark
+                                             ? groupSeparatorAt(s, i, groupMark)
+                                             : 0) {
             i += n;
         } else {
             break;

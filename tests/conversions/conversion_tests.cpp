@@ -60,8 +60,21 @@ TEST(StrToFloatDef, AcceptsAndRejects) {
         {"1a", NAN},
         {"1.2.3", NAN},
         {"1,2.3", NAN},
-        {"1 000", NAN},
-        {"1,000,000", NAN},
+        {"1,000,000", NAN}, // one kind of mark is a decimal mark, and only one of them
+        // Both a comma and a point: the last one is the decimal mark, the other groups digits by
+        // three, as spreadsheets in English and German write them.
+        {"1,234.50", 1234.5},
+        {"5,000.25", 5000.25},
+        {"-1,234,567.5", -1234567.5},
+        {"1.234,50", 1234.5},
+        {"−1.234.567,5e-3", -1234.5675},
+        {"1,234.5/2", 617.25},
+        {"1,23.5", NAN}, // a group is three digits
+        {"1,2345.5", NAN},
+        {",123.5", NAN},      // a group follows a digit
+        {"1.234,567.8", NAN}, // the grouping mark after the decimal mark
+        {"1,234.5,6", NAN},
+        {"1,234e3.5", NAN},
         {"inf", NAN},
         {"-infinity", NAN},
         {"nan", NAN},
@@ -92,9 +105,17 @@ TEST(StrToFloatDef, AcceptsAndRejects) {
         {"1\u00A0234e3", 1234000.0},
         {"\u00A0\u202F 7,5\u00A0", 7.5},
         {"\u00A0234\u00A0", 234.0}, // around a number it is a blank
-        {"1 234", NAN},             // a plain space ends a number
-        {"1\u2009234", NAN},        // a thin space is not one a spreadsheet writes
-        {"1\u00A023", NAN},         // a group is three digits
+        {"1 234", 1234.0},          // plain spaces group digits as no-break ones do
+        {"−23 456,789", -23456.789},
+        {"1 000", 1000.0},
+        {"1 234 567.5", 1234567.5},
+        {"1  234", NAN},
+        {"1 23", NAN},
+        {"12 3456", NAN},
+        {"1 234e 3", NAN},
+        {"- 234", NAN},
+        {"1\u2009234", NAN}, // a thin space is not one a spreadsheet writes
+        {"1\u00A023", NAN},  // a group is three digits
         {"1\u00A02345", NAN},
         {"1\u00A0\u00A0234", NAN},
         {"−\u00A0234", NAN},

@@ -1,5 +1,5 @@
 // Any bytes through the text-number conversions: no crash; what converts is written back and
-// read again as promised; the typeset minus, no-break digit groups and long zeros change
+// read again as promised; the typeset minus, digit groups and long zeros change
 // nothing but what they should.
 #include "SysUtils.h"
 
@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text.find('/') == std::string_view::npos) check(same(read(std::string(text) + "/1"), v));
 
     // Digit groups: the first run of four or more digits, split into groups of three by
-    // no-break spaces, reads as before; split by plain spaces, it is no number.
+    // no-break or plain spaces, reads as before; so does a run right before its decimal mark,
+    // grouped by the other mark ("1234.5" as "1,234.5", "1234,5" as "1.234,5").
     std::size_t run = 0;
     while (run < size && !isDigit(text[run]))
         ++run;
@@ -142,7 +143,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         grouped += text.substr(end);
         spaced += text.substr(end);
         check(same(read(grouped), v));
-        if (!same(v, kDef)) check(same(read(spaced), kDef));
+        check(same(read(spaced), v));
+        const char mark = end < size ? text[end] : 0;
+        const char other = mark == '.' ? ',' : '.';
+        if ((mark == '.' || mark == ',') && text.find(other) == std::string_view::npos &&
+            text.substr(0, run).find(mark) == std::string_view::npos) {
+            std::string marked(text.substr(0, run));
+            for (std::size_t i = run; i < end; ++i) {
+                if (i > run && (end - i) % 3 == 0) marked += other;
+                marked += text[i];
+            }
+            marked += text.substr(end);
+            check(same(read(marked), v));
+        }
     }
 
     try {
