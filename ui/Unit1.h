@@ -1,9 +1,9 @@
 #pragma once
 // The main window: the order box, the grids A, X, B and the commands.
 
-#include "Forms.h"
-#include "Grids.h"
-#include "StdCtrls.h"
+#include "widgets/Forms.h"
+#include "widgets/Grids.h"
+#include "widgets/StdCtrls.h"
 
 // The order of the system.
 extern int Dimension;
