@@ -1,8 +1,8 @@
 #include "Program.h"
 
-#include "Forms.h"
-#include "SysUtils.h"
 #include "Unit1.h"
+#include "text/SysUtils.h"
+#include "widgets/Forms.h"
 
 int RunProgram(int argc, char** argv) {
     platform::SetArguments(argc, argv);

@@ -2,8 +2,8 @@
 
 #include "ScrollTogether.h"
 #include "SolveSystem.h"
-#include "SysUtils.h"
-#include "Texts.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
 #include "ui_Unit1.h"
 
 #include <QShortcut>

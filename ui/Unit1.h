@@ -1,16 +1,17 @@
 #pragma once
 // The main window: the order box, the grids A, X, B and the commands.
 
-#include "Forms.h"
-#include "Grids.h"
-#include "StdCtrls.h"
+#include "widgets/Forms.h"
+#include "widgets/Grids.h"
+#include "widgets/StdCtrls.h"
 
 // The order of the system.
 extern int Dimension;
 
 // The largest order the window accepts. A then has 25 million cells: the grids stay quick to
-// reshape and scroll, and with every cell filled the program takes about 1 GB at its peak
-// while solving (measured), well within a desktop's memory.
+// reshape and scroll, and with every cell filled with short numbers the program takes about
+// half a gigabyte at its peak while solving (some 500 MiB in the window benchmark's solve),
+// well within a desktop's memory.
 inline constexpr int kMaxDimension = 5000;
 
 class TForm1 : public TForm {

@@ -6,14 +6,14 @@
 // numbers takes a cell. Prints the figures; judging them is left to the reader.
 //
 //     build/bench/window/window_bench [n]
-#include "Dialogs.h"
-#include "EditHistory.h"
-#include "Forms.h"
 #include "SolveSystem.h"
-#include "SysUtils.h"
 #include "Unit1.h"
 #include "linear_system.h"
 #include "recorded_boxes.h"
+#include "text/SysUtils.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Forms.h"
+#include "widgets/GridCommands.h"
 #include "window_driver.h"
 
 #include <QApplication>
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%-34s %7.1f MiB held by the history\n", "",
-                double(platform::EditHistory::Of(a).Bytes()) / (1 << 20));
+                double(platform::HistoryOf(a).Bytes()) / (1 << 20));
     measure("undo (Ctrl+Z)", [&] { QTest::keyClick(a, Qt::Key_Z, Qt::ControlModifier); });
     if (!a->CellUtf8(n - 1, n - 1).empty() || !b->CellUtf8(0, 0).empty()) {
         std::fprintf(stderr, "the undo left texts\n");

@@ -1,10 +1,10 @@
 #include "SolveGrids.h"
 
-#include "Dialogs.h"
-#include "Grids.h"
-#include "SysUtils.h"
-#include "Texts.h"
 #include "linear_system.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Grids.h"
 
 #include <QGuiApplication>
 

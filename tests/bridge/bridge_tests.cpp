@@ -1,13 +1,13 @@
 // SolveGrids through real grids held by a small test form.
-#include "Dialogs.h"
-#include "Grids.h"
 #include "SolveGrids.h"
-#include "SysUtils.h"
-#include "Texts.h"
 #include "linear_system.h"
 #include "recorded_boxes.h"
 #include "reference_solver.h"
 #include "test_support.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Grids.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "CellBlock.h"
-#include "SysUtils.h"
+#include "cells/CellBlock.h"
+#include "text/SysUtils.h"
 
 #include <gtest/gtest.h>
 

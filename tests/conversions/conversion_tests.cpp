@@ -1,4 +1,4 @@
-#include "SysUtils.h"
+#include "text/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CellBlock.h"
+#include "cells/CellBlock.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 // Any text through the clipboard block parser: no crash, no line break inside a cell, no
 // empty row on top, a block written back with tabs reads back the same, and no-break spaces
 // either group digits inside a cell or separate cells exactly like plain blanks.
-#include "CellBlock.h"
-#include "SysUtils.h"
+#include "cells/CellBlock.h"
+#include "text/SysUtils.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any bytes through the text-number conversions: no crash; what converts is written back and
 // read again as promised; the typeset minus, digit groups and long zeros change
 // nothing but what they should.
-#include "SysUtils.h"
+#include "text/SysUtils.h"
 
 #include <bit>
 #include <cmath>

@@ -5,11 +5,11 @@
 // through. Failures go to allocations that the program's own code asks for (see fromOwnCode).
 // It also cancels long changes at their progress window. Built without the allocation hook
 // (LORVIK_NO_ALLOCATION_HOOK, for the thread sanitizer), it only cancels.
-#include "EditHistory.h"
-#include "Grids.h"
-#include "Texts.h"
 #include "application_tests.h"
 #include "recorded_boxes.h"
+#include "text/Texts.h"
+#include "widgets/GridCommands.h"
+#include "widgets/Grids.h"
 
 #include <QClipboard>
 #include <QtTest>
@@ -179,7 +179,7 @@ struct Window {
         a->setCurrentIndex(a->Model().index(row, col));
         a->PasteClipboard();
     }
-    platform::EditHistory& history() { return platform::EditHistory::Of(a); }
+    platform::EditHistory& history() { return platform::HistoryOf(a); }
 };
 
 // What a change may alter: every cell of both grids, and the history.
@@ -378,7 +378,7 @@ struct LargeWindow {
                         hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211u;
                     hash = (hash ^ 0xff) * 1099511628211u;
                 }
-        const auto& h = platform::EditHistory::Of(a);
+        const auto& h = platform::HistoryOf(a);
         return QStringLiteral("texts %1, undo %2, redo %3, %4 bytes")
             .arg(hash, 0, 16)
             .arg(h.UndoCount())

@@ -2,12 +2,12 @@
 // tooltips with the whole text, the answer's warning and stale states, Enter moving on, copy as
 // an HTML table, the cell after a paste, and an editor of any length. Run at the screen's own
 // density and again at twice it.
-#include "CellDelegate.h"
-#include "EditHistory.h"
-#include "Grids.h"
-#include "SysUtils.h"
-#include "Texts.h"
 #include "application_tests.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
+#include "widgets/CellDelegate.h"
+#include "widgets/GridCommands.h"
+#include "widgets/Grids.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -483,7 +483,7 @@ private slots:
         QCOMPARE(current(w.a), QPoint(2, 0));
         QCOMPARE(w.a->selectionModel()->selectedIndexes(), QModelIndexList{at(w.a, 2, 0)});
         // One step for each edit.
-        QCOMPARE(platform::EditHistory::Of(w.a).UndoCount(), std::size_t{3});
+        QCOMPARE(platform::HistoryOf(w.a).UndoCount(), std::size_t{3});
     }
 
     // Enter moves on without an editor too; the first and the last cells end the walk.
@@ -532,7 +532,7 @@ private slots:
         QCOMPARE(editor->text().size(), 40001);
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(std::string(w.a->CellUtf8(0, 0)), before);
-        QCOMPARE(platform::EditHistory::Of(w.a).UndoCount(), std::size_t{0});
+        QCOMPARE(platform::HistoryOf(w.a).UndoCount(), std::size_t{0});
 
         w.a->setCurrentIndex(at(w.a, 0, 0));
         QTest::keyClick(w.a, Qt::Key_F2);

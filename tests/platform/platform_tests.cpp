@@ -1,14 +1,14 @@
 // The string grid's model, its clipboard and editing commands, and the application object's
 // handling of escaped exceptions.
-#include "CellBlock.h"
-#include "Dialogs.h"
-#include "EditHistory.h"
-#include "Forms.h"
-#include "Grids.h"
-#include "SysUtils.h"
-#include "Texts.h"
 #include "application_tests.h"
+#include "cells/CellBlock.h"
 #include "recorded_boxes.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Forms.h"
+#include "widgets/GridCommands.h"
+#include "widgets/Grids.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -498,7 +498,7 @@ private slots:
         key(&g, Qt::Key_A, Qt::ControlModifier);
         key(&g, Qt::Key_Delete);
         QCOMPARE(g.Cells(1, 2), QString());
-        const auto& history = platform::EditHistory::Of(&g);
+        const auto& history = platform::HistoryOf(&g);
         QCOMPARE(history.UndoCount(), std::size_t{1});
         QVERIFY2(history.Bytes() < 1024, qPrintable(QString::number(history.Bytes())));
         key(&g, Qt::Key_Z, Qt::ControlModifier);
@@ -508,7 +508,7 @@ private slots:
     void dropsTheOldestStepsBeyondItsBudget() {
         TStringGrid g;
         g.show();
-        auto& history = platform::EditHistory::Of(&g);
+        auto& history = platform::HistoryOf(&g);
         const auto edit = [&g](int col, const QString& text) {
             QVERIFY(g.Model().setData(g.Model().index(0, col), text));
         };

@@ -1,8 +1,8 @@
 #pragma once
 // The main() of the test programs that need the program's own application object.
 
-#include "Dialogs.h"
-#include "Forms.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Forms.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Message and error boxes recorded instead of shown, for as long as the recorder lives.
 
-#include "Dialogs.h"
+#include "widgets/Dialogs.h"
 
 #include <QList>
 #include <QStringList>

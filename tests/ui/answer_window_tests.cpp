@@ -1,10 +1,10 @@
 // The answer grid X in the real window: how the textbook system's answer reads, and X marked
 // as the answer of the previous system from a change of A, B or the order until the next solve.
-#include "SysUtils.h"
-#include "Texts.h"
 #include "Unit1.h"
 #include "application_tests.h"
 #include "recorded_boxes.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
 #include "window_driver.h"
 
 #include <QAccessible>

@@ -1,13 +1,13 @@
 // What the standard error box says of a failure that no command foresaw: a failure to get
 // memory or a thread is the program's out-of-memory message with what it was doing, anything
 // else a Russian sentence with the system's own text. No English text of the system's alone.
-#include "Dialogs.h"
-#include "Forms.h"
-#include "SysUtils.h"
-#include "Texts.h"
 #include "Unit1.h"
 #include "application_tests.h"
 #include "recorded_boxes.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Forms.h"
 #include "window_driver.h"
 
 #include <QtTest>

@@ -1,13 +1,13 @@
 // Hostile input through the real window: each case says what the user sees (a box, or the
 // silent 0 of a cell that is not a number) and checks that no typed text is lost.
-#include "Dialogs.h"
-#include "Forms.h"
-#include "SysUtils.h"
-#include "Texts.h"
 #include "Unit1.h"
 #include "application_tests.h"
 #include "recorded_boxes.h"
 #include "reference_solver.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Forms.h"
 #include "window_driver.h"
 
 #include <QClipboard>

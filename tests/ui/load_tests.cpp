@@ -1,15 +1,15 @@
 // A long session through the real window: the order command, a paste of the whole system
 // (A and, by its spill, B) and a solve, a hundred times over orders up to 500. Every answer
 // is the literal elimination's, and the resident memory stays flat once warmed up.
-#include "Dialogs.h"
-#include "Forms.h"
-#include "SysUtils.h"
-#include "Texts.h"
 #include "Unit1.h"
 #include "application_tests.h"
 #include "recorded_boxes.h"
 #include "reference_solver.h"
 #include "test_support.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Forms.h"
 #include "window_driver.h"
 
 #include <QClipboard>

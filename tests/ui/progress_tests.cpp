@@ -2,13 +2,13 @@
 // object first, then to the widget under it. While work runs the progress window alone takes
 // input, and no control of the main window runs a command by any way, a screen reader's
 // actions included.
-#include "Dialogs.h"
-#include "Forms.h"
-#include "SysUtils.h"
-#include "Texts.h"
 #include "Unit1.h"
 #include "application_tests.h"
 #include "recorded_boxes.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Forms.h"
 #include "window_driver.h"
 
 #include <QAccessible>

@@ -1,10 +1,10 @@
 // A user's session through the real start-up: order 2, a system typed into the cells, the
 // read button, the answer in X, the exit button, and RunProgram returning 0.
-#include "Dialogs.h"
-#include "Forms.h"
 #include "Program.h"
 #include "Unit1.h"
 #include "recorded_boxes.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Forms.h"
 #include "window_driver.h"
 
 #include <QtTest>

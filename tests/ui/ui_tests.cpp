@@ -1,11 +1,11 @@
 // The main window: its layout, the order command, typing into the grids, the grids' clipboard,
 // names for screen readers, moving the window.
-#include "Dialogs.h"
-#include "Forms.h"
-#include "Texts.h"
 #include "Unit1.h"
 #include "application_tests.h"
 #include "recorded_boxes.h"
+#include "text/Texts.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Forms.h"
 #include "window_driver.h"
 
 #include <QAccessible>

@@ -2,8 +2,8 @@
 // The string grid: a table view over one model of cell texts, with the clipboard and the
 // editing keys of a spreadsheet.
 
-#include "CellDelegate.h"
-#include "CellModel.h"
+#include "cells/CellModel.h"
+#include "widgets/CellDelegate.h"
 
 #include <QTableView>
 

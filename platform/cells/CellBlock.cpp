@@ -1,7 +1,7 @@
-#include "CellBlock.h"
+#include "cells/CellBlock.h"
 
-#include "Parallel.h"
-#include "SysUtils.h"
+#include "cells/Parallel.h"
+#include "text/SysUtils.h"
 
 #include <QStringView>
 

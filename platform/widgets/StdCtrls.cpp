@@ -1,7 +1,7 @@
-#include "StdCtrls.h"
+#include "widgets/StdCtrls.h"
 
-#include "Forms.h"
-#include "Graphics.h"
+#include "widgets/Forms.h"
+#include "widgets/Graphics.h"
 
 #include <QMouseEvent>
 

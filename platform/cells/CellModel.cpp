@@ -1,8 +1,8 @@
-#include "CellModel.h"
+#include "cells/CellModel.h"
 
-#include "Parallel.h"
-#include "SysUtils.h"
-#include "Texts.h"
+#include "cells/Parallel.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
 
 #include <QColor>
 

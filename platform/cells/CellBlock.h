@@ -1,7 +1,7 @@
 #pragma once
 // Blocks of cell texts as the clipboard carries them between grids, spreadsheets and editors.
 
-#include "TextBlock.h"
+#include "cells/TextBlock.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The cell texts of a string grid, as a table model.
 
-#include "CellBlock.h"
+#include "cells/CellBlock.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 // The application object and the form.
 
-#include "SysUtils.h"
-#include "Texts.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
 
 #include <QColor>
 #include <QPoint>

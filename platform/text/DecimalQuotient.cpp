@@ -1,4 +1,4 @@
-#include "DecimalQuotient.h"
+#include "text/DecimalQuotient.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "CellDelegate.h"
+#include "widgets/CellDelegate.h"
 
-#include "CellModel.h"
-#include "SysUtils.h"
-#include "Texts.h"
+#include "cells/CellModel.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "TextBlock.h"
+#include "cells/TextBlock.h"
 
 #include <QByteArray>
 

@@ -1,16 +1,6 @@
-#include "EditHistory.h"
-
-#include "Dialogs.h"
-
-#include <QWidget>
+#include "cells/EditHistory.h"
 
 namespace platform {
-
-EditHistory& EditHistory::Of(QWidget* w) {
-    QWidget* window = w->window();
-    if (auto* h = window->findChild<EditHistory*>(QString(), Qt::FindDirectChildrenOnly)) return *h;
-    return *new EditHistory(window);
-}
 
 std::size_t EditHistory::held(const Step& step, bool done) {
     std::size_t bytes = 0;
@@ -106,21 +96,6 @@ void EditHistory::trim() noexcept {
         --done_;
         ++generation_;
     }
-}
-
-bool RunCellWork(bool large, const QString& phase, const std::function<void(CellWork&)>& work) {
-    CellWork state;
-    if (!large) {
-        work(state);
-        return true;
-    }
-    const bool finished = RunWithProgress(
-        [&] { work(state); },
-        [&] {
-            return ProgressState{phase, state.percent.load(std::memory_order_relaxed)};
-        },
-        [&] { state.cancelled.store(true, std::memory_order_relaxed); });
-    return finished && !state.cancelled.load();
 }
 
 } // namespace platform

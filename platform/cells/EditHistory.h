@@ -1,18 +1,14 @@
 #pragma once
 // The undo history of a window's grids.
 
-#include "CellModel.h"
+#include "cells/CellModel.h"
 
 #include <QObject>
-#include <QString>
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
-
-class QWidget;
 
 namespace platform {
 
@@ -41,9 +37,6 @@ public:
     };
 
     explicit EditHistory(QObject* parent = nullptr) : QObject(parent) {}
-
-    // The history of w's window, made on first use.
-    static EditHistory& Of(QWidget* w);
 
     // Applies the step and records it; the steps that were undone are dropped. A step without
     // any change is not recorded.
@@ -89,10 +82,5 @@ private:
     // another.
     std::uint64_t generation_ = 0;
 };
-
-// Runs work beside the event loop, with the progress window showing phase and "Отмена" once it
-// lasts, when large; else here at once. False when the user cancelled: whatever the work made
-// is to be thrown away. What work throws is thrown again here.
-bool RunCellWork(bool large, const QString& phase, const std::function<void(CellWork&)>& work);
 
 } // namespace platform

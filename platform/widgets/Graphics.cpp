@@ -1,4 +1,4 @@
-#include "Graphics.h"
+#include "widgets/Graphics.h"
 
 #include <QPalette>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "SysUtils.h"
+#include "text/SysUtils.h"
 
-#include "DecimalQuotient.h"
-#include "Texts.h"
+#include "text/DecimalQuotient.h"
+#include "text/Texts.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
-#include "Forms.h"
+#include "widgets/Forms.h"
 
-#include "Dialogs.h"
-#include "Graphics.h"
-#include "Texts.h"
+#include "text/Texts.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Graphics.h"
 
 #include <QApplication>
 #include <QCloseEvent>

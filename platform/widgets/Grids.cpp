@@ -1,9 +1,9 @@
-#include "Grids.h"
+#include "widgets/Grids.h"
 
-#include "CellBlock.h"
-#include "EditHistory.h"
-#include "Forms.h"
-#include "Texts.h"
+#include "cells/CellBlock.h"
+#include "text/Texts.h"
+#include "widgets/Forms.h"
+#include "widgets/GridCommands.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -236,7 +236,7 @@ void TStringGrid::recordEdit(int col, int row, const QString& text) {
     platform::Guarded([&] {
         platform::EditHistory::Step step;
         step.push_back(model_->PrepareText(col, row, text));
-        platform::EditHistory::Of(this).Do(std::move(step));
+        platform::HistoryOf(this).Do(std::move(step));
     });
 }
 
@@ -378,7 +378,7 @@ void TStringGrid::PasteClipboard() {
     const int fitCols = ColCount() - col0, fitRows = RowCount() - row0;
     const std::optional<int> spillRows =
         spill ? std::optional<int>(spill->RowCount() - row0) : std::nullopt;
-    platform::EditHistory& history = platform::EditHistory::Of(this);
+    platform::EditHistory& history = platform::HistoryOf(this);
     // The text is read into blocks of cells beside the event loop, so the window keeps
     // painting; the grids change afterwards, here, in a step that cannot fail.
     std::optional<platform::PastePlan> plan;
@@ -404,7 +404,7 @@ void TStringGrid::DeleteSelected() {
     if (!selectedRect(tl, br)) return;
     platform::EditHistory::Step step;
     step.push_back(model_->PrepareClear(tl.x(), tl.y(), br.x() - tl.x() + 1, br.y() - tl.y() + 1));
-    platform::EditHistory::Of(this).Do(std::move(step));
+    platform::HistoryOf(this).Do(std::move(step));
 }
 
 void TStringGrid::Undo() {
@@ -417,7 +417,7 @@ void TStringGrid::Redo() {
 
 void TStringGrid::replay(bool redo) {
     if (!Editable()) return;
-    platform::EditHistory& history = platform::EditHistory::Of(this);
+    platform::EditHistory& history = platform::HistoryOf(this);
     const platform::EditHistory::Step* step = redo ? history.NextRedo() : history.NextUndo();
     std::optional<platform::EditHistory::Pending> pending = prepareStep(history, redo);
     if (!pending) return;

@@ -1,4 +1,4 @@
-#include "Parallel.h"
+#include "cells/Parallel.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,5 @@
-#include "Dialogs.h"
-#include "Texts.h"
+#include "widgets/Dialogs.h"
+#include "text/Texts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
