@@ -2,7 +2,6 @@
 
 #include "cells/CellModel.h"
 #include "text/SysUtils.h"
-#include "text/Texts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -26,11 +25,6 @@ constexpr QChar kUnicodeMinus(0x2212);
 // Light red: a colour of its own, apart from the amber of non-numbers, and dark text stays
 // readable on it.
 const QColor kWarningBackground(255, 205, 210);
-
-// A tooltip line is at most this long, and the whole text it shows at most this many characters:
-// a tooltip is read, not scrolled, and laying out a megabyte would stall the window.
-constexpr qsizetype kTipLine = 80;
-constexpr std::size_t kTipBytes = 4096;
 
 constexpr int kTextMargin = 1;
 
@@ -140,18 +134,6 @@ QString fitNumber(const CellNumber& number, const QFontMetricsF& metrics, qreal 
     return hash;
 }
 
-// The start of a UTF-8 text, at most maxBytes of it, cut between characters.
-QString startOf(std::string_view utf8, std::size_t maxBytes, bool& cut) {
-    cut = utf8.size() > maxBytes;
-    if (cut) {
-        std::size_t at = maxBytes;
-        while (at > 0 && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80)
-            --at;
-        utf8 = utf8.substr(0, at);
-    }
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 // The whole text of the cell, without a copy when the model is the grid's own.
 std::string_view fullText(const QModelIndex& index, QByteArray& keep) {
     if (const auto* cells = qobject_cast<const CellModel*>(index.model()))
@@ -181,20 +163,6 @@ QString drawnText(const QStyleOptionViewItem& option, std::string_view whole,
     if (complete && fits(option.text, metrics, width)) return option.text;
     number = ReadCellNumber(whole);
     return FitCellText(option.text, number, metrics, width, complete);
-}
-
-// Long lines broken for the tooltip, never inside a surrogate pair.
-QString brokenIntoLines(const QString& text) {
-    QString out;
-    qsizetype from = 0;
-    while (from < text.size()) {
-        qsizetype to = std::min(text.size(), from + kTipLine);
-        if (to < text.size() && text[to].isLowSurrogate()) --to;
-        if (!out.isEmpty()) out += QChar('\n');
-        out += QStringView(text).mid(from, to - from);
-        from = to;
-    }
-    return out;
 }
 
 } // namespace
@@ -281,32 +249,6 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setPen(pen);
     painter->drawText(rect, static_cast<int>(opt.displayAlignment) | Qt::TextSingleLine, drawn);
     painter->restore();
-}
-
-QString CellDelegate::ToolTipText(const QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index, std::optional<double> exact) const {
-    const QString own = view ? view->toolTip() : QString();
-    if (!index.isValid()) return own;
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    QStringList lines;
-    const QString hint = index.data(Qt::ToolTipRole).toString();
-    if (!hint.isEmpty()) lines << hint;
-
-    QByteArray keep;
-    const std::string_view whole = fullText(index, keep);
-    std::optional<CellNumber> number;
-    const QString drawn = drawnText(opt, whole, view ? view->viewport() : nullptr, number);
-    bool cut = false;
-    const QString start = startOf(whole, kTipBytes, cut);
-    if (cut || drawn != start) lines << brokenIntoLines(cut ? start + QStringLiteral("…") : start);
-    if (exact && !whole.empty()) {
-        const QString digits = FloatToStrExact(*exact);
-        if (cut || digits != start) lines << texts::kExactValue.arg(digits);
-    }
-    if (lines.isEmpty()) return own;
-    if (!own.isEmpty()) lines.prepend(own);
-    return lines.join(QChar('\n'));
 }
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
