@@ -1,6 +1,7 @@
 #include "widgets/CellDelegate.h"
 
 #include "cells/CellModel.h"
+#include "text/NumberFormat.h"
 #include "text/SysUtils.h"
 
 #include <QAbstractItemView>
@@ -11,7 +12,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -28,80 +28,6 @@ const QColor kWarningBackground(255, 205, 210);
 
 constexpr int kTextMargin = 1;
 
-// The digits of the shortest text that reads back as v, and the decimal exponent of the first.
-struct Digits {
-    bool negative = false;
-    std::string digits;
-    int exponent = 0;
-};
-
-Digits shortestDigits(double v) {
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    Digits d;
-    if (ec != std::errc()) return d;
-    const std::string_view s(buf, static_cast<std::size_t>(end - buf));
-    const std::size_t e = s.find('e');
-    for (char c : s.substr(0, e)) {
-        if (c == '-')
-            d.negative = true;
-        else if (c >= '0' && c <= '9')
-            d.digits.push_back(c);
-    }
-    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), d.exponent);
-    return d;
-}
-
-// The general format writes numbers from 1E-4 up to below 1E15 in fixed notation, others with
-// an exponent.
-bool fixedRange(int exponent) {
-    return exponent >= -4 && exponent < 15;
-}
-
-// v rounded to `decimals` places, trailing zeros and a bare point dropped; empty when not one
-// significant digit of a non-zero v would be left.
-std::string fixedText(double v, int decimals) {
-    char buf[128];
-    const auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) return {};
-    std::string s(buf, end);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0')
-            s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s.find_first_of("123456789") == std::string::npos) return {};
-    return s;
-}
-
-// v rounded to `digits` significant digits in exponent form, as the general format writes it:
-// "1.5E-7", "-2E20".
-std::string exponentText(double v, int digits) {
-    char buf[64];
-    const auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
-    if (ec != std::errc()) return {};
-    std::string s(buf, end);
-    const std::size_t e = s.find('e');
-    std::string mantissa = s.substr(0, e);
-    if (mantissa.find('.') != std::string::npos) {
-        while (mantissa.back() == '0')
-            mantissa.pop_back();
-        if (mantissa.back() == '.') mantissa.pop_back();
-    }
-    int exponent = 0;
-    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exponent);
-    return mantissa + 'E' + std::to_string(exponent);
-}
-
-QString withMarks(const std::string& text, QChar mark, QChar minus) {
-    QString out = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    if (mark != QChar('.')) out.replace(QChar('.'), mark);
-    if (minus != QChar('-')) out.replace(QChar('-'), minus);
-    return out;
-}
-
 bool fits(const QString& text, const QFontMetricsF& metrics, qreal width) {
     // A hair of slack for the sums of fractional advances.
     return metrics.horizontalAdvance(text) <= width + 1e-6;
@@ -114,21 +40,24 @@ QString fitNumber(const CellNumber& number, const QFontMetricsF& metrics, qreal 
         const QString zero = QStringLiteral("0");
         return fits(zero, metrics, width) ? zero : hash;
     }
-    const Digits shortest = shortestDigits(v);
-    const int significant = static_cast<int>(shortest.digits.size());
-    if (fixedRange(shortest.exponent)) {
-        std::string previous;
+    // The same digits and layout as FloatToStr, with the cell text's own marks.
+    const DecimalDigits shortest = SignificantDigits(v, 0);
+    const int significant = shortest.count;
+    if (PlainNotation(shortest.exponent)) {
+        QString previous;
         for (int decimals = std::max(0, significant - 1 - shortest.exponent); decimals >= 0;
              --decimals) {
-            std::string text = fixedText(v, decimals);
-            if (text.empty() || text == previous) continue;
-            const QString candidate = withMarks(text, number.mark, number.minus);
+            const DecimalDigits rounded = DigitsToDecimals(v, decimals);
+            if (rounded.count == 0) continue;
+            QString candidate = LayOutDigits(v < 0, rounded, true, number.mark, number.minus);
+            if (candidate == previous) continue;
             if (fits(candidate, metrics, width)) return candidate;
-            previous = std::move(text);
+            previous = std::move(candidate);
         }
     }
     for (int digits = significant; digits >= 1; --digits) {
-        const QString candidate = withMarks(exponentText(v, digits), number.mark, number.minus);
+        const QString candidate =
+            LayOutDigits(v < 0, SignificantDigits(v, digits), false, number.mark, number.minus);
         if (fits(candidate, metrics, width)) return candidate;
     }
     return hash;
