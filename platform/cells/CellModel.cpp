@@ -66,6 +66,13 @@ QVariant CellModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleDescriptionRole:
         if (isNonNumber(index.column(), index.row())) return texts::kNonNumberHint;
         return {};
+    case ExactValueRole: {
+        const auto col = static_cast<std::size_t>(index.column());
+        const auto row = static_cast<std::size_t>(index.row());
+        if (col >= exact_.size() || row >= exact_[col].size() || std::isnan(exact_[col][row]))
+            return {};
+        return exact_[col][row];
+    }
     default:
         return {};
     }
@@ -97,9 +104,15 @@ void CellModel::SetText(int col, int row, const QString& text) {
     Install(change, blocks);
 }
 
-void CellModel::SetColumn(int col, const std::vector<QString>& texts) {
+void CellModel::SetColumn(int col, const std::vector<QString>& texts,
+                          const std::vector<double>& exact) {
     if (col < 0 || col >= cols_) return;
     const int count = static_cast<int>(std::min<std::size_t>(texts.size(), rows_));
+    // Room for the values first: once the texts are in, nothing may fail.
+    if (exact_.size() <= static_cast<std::size_t>(col)) exact_.resize(col + 1);
+    std::vector<double>& values = exact_[static_cast<std::size_t>(col)];
+    if (values.size() < static_cast<std::size_t>(count))
+        values.resize(count, std::numeric_limits<double>::quiet_NaN());
     CellChange change;
     change.model = this;
     change.col = col;
@@ -127,13 +140,16 @@ void CellModel::SetColumn(int col, const std::vector<QString>& texts) {
         change.afterBytes += next.Memory();
         change.entries.push_back({col, b, current, std::move(next)});
     }
-    if (change.Empty()) return;
-    // The rows that changed, for the views.
-    change.row = first;
-    change.rows = last - first + 1;
-    std::vector<TextBlockRef> blocks = Restore(change, true);
-    MakeRoom(change);
-    Install(change, blocks);
+    if (!change.Empty()) {
+        // The rows that changed, for the views.
+        change.row = first;
+        change.rows = last - first + 1;
+        std::vector<TextBlockRef> blocks = Restore(change, true);
+        MakeRoom(change);
+        Install(change, blocks);
+    }
+    for (std::size_t r = 0; r < static_cast<std::size_t>(count); ++r)
+        values[r] = r < exact.size() ? exact[r] : std::numeric_limits<double>::quiet_NaN();
 }
 
 CellChange CellModel::PrepareText(int col, int row, const QString& text) {
@@ -312,6 +328,12 @@ void CellModel::notify(int left, int top, int right, int bottom) noexcept {
     right = std::min(right, cols_ - 1);
     bottom = std::min(bottom, rows_ - 1);
     if (left > right || top > bottom) return;
+    // A value stands for its text only as long as the text is the one written with it.
+    for (int c = left; c <= right && static_cast<std::size_t>(c) < exact_.size(); ++c) {
+        std::vector<double>& values = exact_[static_cast<std::size_t>(c)];
+        for (int r = top; r <= bottom && static_cast<std::size_t>(r) < values.size(); ++r)
+            values[static_cast<std::size_t>(r)] = std::numeric_limits<double>::quiet_NaN();
+    }
     // The cells are in by now. A view that fails to take note of them (its own bookkeeping
     // out of memory) shows them at its next repaint: that failure is no reason to report the
     // change as not made.

@@ -47,6 +47,10 @@ class CellModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    // The value a cell's text stands for with all its digits (a double), where the program
+    // wrote the text as a rounding of it; none once the text has changed since.
+    static constexpr int ExactValueRole = Qt::UserRole;
+
     explicit CellModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -68,7 +72,11 @@ public:
     // Cells whose text is not a number get a warning background and tooltip.
     bool MarkNonNumbers() const { return markNonNumbers_; }
     void SetMarkNonNumbers(bool on) { markNonNumbers_ = on; }
-    void SetColumn(int col, const std::vector<QString>& texts);
+    // Rows 0..texts.size()-1 of one column (those inside the shape), with one dataChanged that
+    // spans the rows whose text changed. exact: the values the texts stand for, if they round
+    // them (ExactValueRole), until their texts change.
+    void SetColumn(int col, const std::vector<QString>& texts,
+                   const std::vector<double>& exact = {});
     void SetRows(int rows);
     void SetCols(int cols);
     bool Editable() const { return editable_; }
@@ -116,6 +124,8 @@ private:
     bool editable_ = true;
     bool markNonNumbers_ = false;
     EditHandler editHandler_;
+    // By column, then row; NaN where no value was given or the text has changed since.
+    std::vector<std::vector<double>> exact_;
 };
 
 } // namespace platform

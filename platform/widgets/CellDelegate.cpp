@@ -1,8 +1,8 @@
 #include "widgets/CellDelegate.h"
 
 #include "cells/CellModel.h"
+#include "text/NumberFormat.h"
 #include "text/SysUtils.h"
-#include "text/Texts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,7 +12,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -27,86 +26,7 @@ constexpr QChar kUnicodeMinus(0x2212);
 // readable on it.
 const QColor kWarningBackground(255, 205, 210);
 
-// A tooltip line is at most this long, and the whole text it shows at most this many characters:
-// a tooltip is read, not scrolled, and laying out a megabyte would stall the window.
-constexpr qsizetype kTipLine = 80;
-constexpr std::size_t kTipBytes = 4096;
-
 constexpr int kTextMargin = 1;
-
-// The digits of the shortest text that reads back as v, and the decimal exponent of the first.
-struct Digits {
-    bool negative = false;
-    std::string digits;
-    int exponent = 0;
-};
-
-Digits shortestDigits(double v) {
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    Digits d;
-    if (ec != std::errc()) return d;
-    const std::string_view s(buf, static_cast<std::size_t>(end - buf));
-    const std::size_t e = s.find('e');
-    for (char c : s.substr(0, e)) {
-        if (c == '-')
-            d.negative = true;
-        else if (c >= '0' && c <= '9')
-            d.digits.push_back(c);
-    }
-    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), d.exponent);
-    return d;
-}
-
-// The general format writes numbers from 1E-4 up to below 1E15 in fixed notation, others with
-// an exponent.
-bool fixedRange(int exponent) {
-    return exponent >= -4 && exponent < 15;
-}
-
-// v rounded to `decimals` places, trailing zeros and a bare point dropped; empty when not one
-// significant digit of a non-zero v would be left.
-std::string fixedText(double v, int decimals) {
-    char buf[128];
-    const auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) return {};
-    std::string s(buf, end);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0')
-            s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s.find_first_of("123456789") == std::string::npos) return {};
-    return s;
-}
-
-// v rounded to `digits` significant digits in exponent form, as the general format writes it:
-// "1.5E-7", "-2E20".
-std::string exponentText(double v, int digits) {
-    char buf[64];
-    const auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
-    if (ec != std::errc()) return {};
-    std::string s(buf, end);
-    const std::size_t e = s.find('e');
-    std::string mantissa = s.substr(0, e);
-    if (mantissa.find('.') != std::string::npos) {
-        while (mantissa.back() == '0')
-            mantissa.pop_back();
-        if (mantissa.back() == '.') mantissa.pop_back();
-    }
-    int exponent = 0;
-    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exponent);
-    return mantissa + 'E' + std::to_string(exponent);
-}
-
-QString withMarks(const std::string& text, QChar mark, QChar minus) {
-    QString out = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    if (mark != QChar('.')) out.replace(QChar('.'), mark);
-    if (minus != QChar('-')) out.replace(QChar('-'), minus);
-    return out;
-}
 
 bool fits(const QString& text, const QFontMetricsF& metrics, qreal width) {
     // A hair of slack for the sums of fractional advances.
@@ -120,36 +40,27 @@ QString fitNumber(const CellNumber& number, const QFontMetricsF& metrics, qreal 
         const QString zero = QStringLiteral("0");
         return fits(zero, metrics, width) ? zero : hash;
     }
-    const Digits shortest = shortestDigits(v);
-    const int significant = static_cast<int>(shortest.digits.size());
-    if (fixedRange(shortest.exponent)) {
-        std::string previous;
+    // The same digits and layout as FloatToStr, with the cell text's own marks.
+    const DecimalDigits shortest = SignificantDigits(v, 0);
+    const int significant = shortest.count;
+    if (PlainNotation(shortest.exponent)) {
+        QString previous;
         for (int decimals = std::max(0, significant - 1 - shortest.exponent); decimals >= 0;
              --decimals) {
-            std::string text = fixedText(v, decimals);
-            if (text.empty() || text == previous) continue;
-            const QString candidate = withMarks(text, number.mark, number.minus);
+            const DecimalDigits rounded = DigitsToDecimals(v, decimals);
+            if (rounded.count == 0) continue;
+            QString candidate = LayOutDigits(v < 0, rounded, true, number.mark, number.minus);
+            if (candidate == previous) continue;
             if (fits(candidate, metrics, width)) return candidate;
-            previous = std::move(text);
+            previous = std::move(candidate);
         }
     }
     for (int digits = significant; digits >= 1; --digits) {
-        const QString candidate = withMarks(exponentText(v, digits), number.mark, number.minus);
+        const QString candidate =
+            LayOutDigits(v < 0, SignificantDigits(v, digits), false, number.mark, number.minus);
         if (fits(candidate, metrics, width)) return candidate;
     }
     return hash;
-}
-
-// The start of a UTF-8 text, at most maxBytes of it, cut between characters.
-QString startOf(std::string_view utf8, std::size_t maxBytes, bool& cut) {
-    cut = utf8.size() > maxBytes;
-    if (cut) {
-        std::size_t at = maxBytes;
-        while (at > 0 && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80)
-            --at;
-        utf8 = utf8.substr(0, at);
-    }
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 // The whole text of the cell, without a copy when the model is the grid's own.
@@ -181,20 +92,6 @@ QString drawnText(const QStyleOptionViewItem& option, std::string_view whole,
     if (complete && fits(option.text, metrics, width)) return option.text;
     number = ReadCellNumber(whole);
     return FitCellText(option.text, number, metrics, width, complete);
-}
-
-// Long lines broken for the tooltip, never inside a surrogate pair.
-QString brokenIntoLines(const QString& text) {
-    QString out;
-    qsizetype from = 0;
-    while (from < text.size()) {
-        qsizetype to = std::min(text.size(), from + kTipLine);
-        if (to < text.size() && text[to].isLowSurrogate()) --to;
-        if (!out.isEmpty()) out += QChar('\n');
-        out += QStringView(text).mid(from, to - from);
-        from = to;
-    }
-    return out;
 }
 
 } // namespace
@@ -281,32 +178,6 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setPen(pen);
     painter->drawText(rect, static_cast<int>(opt.displayAlignment) | Qt::TextSingleLine, drawn);
     painter->restore();
-}
-
-QString CellDelegate::ToolTipText(const QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index, std::optional<double> exact) const {
-    const QString own = view ? view->toolTip() : QString();
-    if (!index.isValid()) return own;
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    QStringList lines;
-    const QString hint = index.data(Qt::ToolTipRole).toString();
-    if (!hint.isEmpty()) lines << hint;
-
-    QByteArray keep;
-    const std::string_view whole = fullText(index, keep);
-    std::optional<CellNumber> number;
-    const QString drawn = drawnText(opt, whole, view ? view->viewport() : nullptr, number);
-    bool cut = false;
-    const QString start = startOf(whole, kTipBytes, cut);
-    if (cut || drawn != start) lines << brokenIntoLines(cut ? start + QStringLiteral("…") : start);
-    if (exact && !whole.empty()) {
-        const QString digits = FloatToStrExact(*exact);
-        if (cut || digits != start) lines << texts::kExactValue.arg(digits);
-    }
-    if (lines.isEmpty()) return own;
-    if (!own.isEmpty()) lines.prepend(own);
-    return lines.join(QChar('\n'));
 }
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

@@ -46,12 +46,6 @@ public:
     // The text that the cell is drawn as in option.rect on the device.
     QString DrawnText(const QStyleOptionViewItem& option, const QModelIndex& index,
                       const QPaintDevice* device) const;
-    // What hovering the cell shows: the view's own tooltip, then what the cell adds: the hint of
-    // a non-number, the whole text where the drawing is not all of it, and the value the text
-    // stands for with all its digits (exact, when known) where the text rounds it. Empty when
-    // there is nothing to show.
-    QString ToolTipText(const QAbstractItemView* view, const QStyleOptionViewItem& option,
-                        const QModelIndex& index, std::optional<double> exact = std::nullopt) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

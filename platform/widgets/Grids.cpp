@@ -1,7 +1,8 @@
 #include "widgets/Grids.h"
 
-#include "cells/CellBlock.h"
+#include "cells/Clipboard.h"
 #include "text/Texts.h"
+#include "widgets/CellToolTip.h"
 #include "widgets/Forms.h"
 #include "widgets/GridCommands.h"
 
@@ -15,9 +16,7 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
-#include <optional>
 
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent), model_(new platform::CellModel(this)),
@@ -44,21 +43,10 @@ TStringGrid::TStringGrid(QWidget* parent)
     setTabKeyNavigation(false);
     SetEditable(true);
     SetRangeSelect(true);
-    model_->SetEditHandler(
-        [this](int col, int row, const QString& text) { recordEdit(col, row, text); });
-    // A value stands for its text only as long as the text is the one written with it.
-    connect(model_, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& tl, const QModelIndex& br) {
-                if (writingExact_) return;
-                for (int c = tl.column(); c <= br.column(); ++c) {
-                    if (static_cast<std::size_t>(c) >= exact_.size()) break;
-                    auto& values = exact_[static_cast<std::size_t>(c)];
-                    for (int r = tl.row();
-                         r <= br.row() && static_cast<std::size_t>(r) < values.size(); ++r)
-                        values[static_cast<std::size_t>(r)] =
-                            std::numeric_limits<double>::quiet_NaN();
-                }
-            });
+    model_->SetEditHandler([this](int col, int row, const QString& text) {
+        // Called from the delegate, deep in Qt's frames: nothing may leave by exception.
+        platform::Guarded([&] { platform::RecordEdit(*this, col, row, text); });
+    });
 }
 
 QString TStringGrid::Cells(int col, int row) const {
@@ -72,17 +60,7 @@ void TStringGrid::SetCells(int col, int row, const QString& text) {
 
 void TStringGrid::SetColumnTexts(int col, const std::vector<QString>& texts,
                                  const std::vector<double>& exact) {
-    writingExact_ = true;
-    model_->SetColumn(col, texts);
-    writingExact_ = false;
-    if (col >= 0 && col < ColCount()) {
-        const std::size_t rows = std::min<std::size_t>(texts.size(), RowCount());
-        if (exact_.size() <= static_cast<std::size_t>(col)) exact_.resize(col + 1);
-        std::vector<double>& values = exact_[static_cast<std::size_t>(col)];
-        if (values.size() < rows) values.resize(rows, std::numeric_limits<double>::quiet_NaN());
-        for (std::size_t r = 0; r < rows; ++r)
-            values[r] = r < exact.size() ? exact[r] : std::numeric_limits<double>::quiet_NaN();
-    }
+    model_->SetColumn(col, texts, exact);
     if (stale_ || warning_) {
         stale_ = warning_ = false;
         warningLine_.clear();
@@ -90,33 +68,15 @@ void TStringGrid::SetColumnTexts(int col, const std::vector<QString>& texts,
     }
 }
 
-namespace {
-
-QString withoutLines(const QString& text, const QStringList& lines) {
-    if (lines.isEmpty()) return text;
-    const QString head = lines.join(QChar('\n'));
-    if (text == head) return {};
-    if (text.startsWith(head + QChar('\n'))) return text.mid(head.size() + 1);
-    // The program has set a hint of its own since.
-    return text;
-}
-
-QString withLines(const QString& text, QStringList lines) {
-    if (!text.isEmpty()) lines << text;
-    return lines.join(QChar('\n'));
-}
-
-} // namespace
-
 void TStringGrid::showState() {
-    const QString tip = withoutLines(toolTip(), stateLines_);
-    const QString description = withoutLines(accessibleDescription(), stateLines_);
+    const QString tip = platform::WithoutLeadingLines(toolTip(), stateLines_);
+    const QString description = platform::WithoutLeadingLines(accessibleDescription(), stateLines_);
     QStringList lines;
     if (stale_) lines << texts::kStaleAnswer;
     if (warning_ && !warningLine_.isEmpty() && !tip.startsWith(warningLine_)) lines << warningLine_;
     stateLines_ = lines;
-    setToolTip(withLines(tip, lines));
-    setAccessibleDescription(withLines(description, lines));
+    setToolTip(platform::WithLeadingLines(tip, lines));
+    setAccessibleDescription(platform::WithLeadingLines(description, lines));
     delegate_->SetStale(stale_);
     delegate_->SetWarning(warning_);
     viewport()->update();
@@ -157,13 +117,8 @@ QString TStringGrid::DrawnText(int col, int row) const {
 }
 
 QString TStringGrid::CellToolTip(int col, int row) const {
-    std::optional<double> exact;
-    if (col >= 0 && row >= 0 && static_cast<std::size_t>(col) < exact_.size() &&
-        static_cast<std::size_t>(row) < exact_[static_cast<std::size_t>(col)].size()) {
-        const double v = exact_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
-        if (!std::isnan(v)) exact = v;
-    }
-    return delegate_->ToolTipText(this, CellOption(col, row), model_->index(row, col), exact);
+    return platform::CellToolTipText(this, *delegate_, CellOption(col, row),
+                                     model_->index(row, col));
 }
 
 bool TStringGrid::viewportEvent(QEvent* event) {
@@ -231,16 +186,7 @@ void TStringGrid::SetMarkNonNumbers(bool on) {
     viewport()->update();
 }
 
-void TStringGrid::recordEdit(int col, int row, const QString& text) {
-    // Called from the delegate, deep in Qt's frames: nothing may leave here by exception.
-    platform::Guarded([&] {
-        platform::EditHistory::Step step;
-        step.push_back(model_->PrepareText(col, row, text));
-        platform::HistoryOf(this).Do(std::move(step));
-    });
-}
-
-bool TStringGrid::selectedRect(QPoint& topLeft, QPoint& bottomRight) const {
+bool TStringGrid::SelectedRect(QPoint& topLeft, QPoint& bottomRight) const {
     const QItemSelection selection = selectionModel()->selection();
     if (selection.isEmpty()) {
         const QModelIndex at = currentIndex();
@@ -261,25 +207,25 @@ bool TStringGrid::selectedRect(QPoint& topLeft, QPoint& bottomRight) const {
     return true;
 }
 
-TStringGrid* TStringGrid::spillTarget() const {
+TStringGrid* TStringGrid::SpillTarget() const {
     if (spillGrid_.isEmpty()) return nullptr;
     auto* grid = window()->findChild<TStringGrid*>(spillGrid_);
     return grid && grid != this && grid->Editable() ? grid : nullptr;
 }
 
-void TStringGrid::select(const platform::CellPatch& patch) {
-    if (patch.cols <= 0 || patch.rows <= 0) return;
-    const int right = std::min(patch.col + patch.cols, ColCount()) - 1;
-    const int bottom = std::min(patch.row + patch.rows, RowCount()) - 1;
-    if (patch.col > right || patch.row > bottom) return;
-    const QModelIndex tl = model_->index(patch.row, patch.col);
+void TStringGrid::SelectCells(int col, int row, int cols, int rows) {
+    if (cols <= 0 || rows <= 0) return;
+    const int right = std::min(col + cols, ColCount()) - 1;
+    const int bottom = std::min(row + rows, RowCount()) - 1;
+    if (col > right || row > bottom) return;
+    const QModelIndex tl = model_->index(row, col);
     selectionModel()->setCurrentIndex(tl, QItemSelectionModel::NoUpdate);
     selectionModel()->select(QItemSelection(tl, model_->index(bottom, right)),
                              QItemSelectionModel::ClearAndSelect);
 }
 
-void TStringGrid::settleAfterPaste(const platform::CellPatch& patch) {
-    const QModelIndex tl = model_->index(patch.row, patch.col);
+void TStringGrid::SettleAfterPaste(int col, int row) {
+    const QModelIndex tl = model_->index(row, col);
     if (!tl.isValid()) return;
     // Nothing stays selected, so that the marks of the cells just pasted show.
     selectionModel()->setCurrentIndex(tl, QItemSelectionModel::Clear);
@@ -309,123 +255,32 @@ void TStringGrid::moveByEnter(bool back) {
     scrollTo(next);
 }
 
-namespace {
-// Beyond this many cells the HTML form is left out: no spreadsheet takes such a block, and
-// it would be several times the size of the text.
-constexpr qint64 kHtmlCells = 1'000'000;
-} // namespace
-
 void TStringGrid::CopySelection() {
     QPoint tl, br;
-    if (!selectedRect(tl, br)) return;
-    const bool html = qint64(br.x() - tl.x() + 1) * qint64(br.y() - tl.y() + 1) <= kHtmlCells;
-    // Row by row, so that a large block needs the text and one row of cells, not every cell.
-    QString text, table;
-    if (html) table = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>");
-    platform::CellRows row(1);
-    for (int r = tl.y(); r <= br.y(); ++r) {
-        row[0].clear();
-        for (int c = tl.x(); c <= br.x(); ++c)
-            row[0].push_back(Cells(c, r));
-        text += platform::FormatCellBlock(row);
-        if (!html) continue;
-        table += QStringLiteral("<tr>");
-        for (const QString& cell : row[0])
-            table += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
-        table += QStringLiteral("</tr>");
-    }
+    if (!SelectedRect(tl, br)) return;
+    const platform::ClipboardTexts texts =
+        platform::FormatClipboard(*model_, tl.x(), tl.y(), br.x(), br.y());
     auto* data = new QMimeData;
-    data->setText(text);
-    if (html) data->setHtml(table + QStringLiteral("</table></body></html>"));
+    data->setText(texts.text);
+    if (!texts.html.isEmpty()) data->setHtml(texts.html);
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-namespace {
-
-// From this many characters a paste, and from this many blocks an undo or redo, runs beside
-// the event loop with the progress window: below, it is over before the window could show.
-constexpr qsizetype kLongPaste = qsizetype{1} << 18;
-constexpr std::size_t kLongStep = std::size_t{1} << 14;
-
-// What undoing or redoing the next step puts back; nothing when there is no step or the user
-// cancelled.
-std::optional<platform::EditHistory::Pending> prepareStep(platform::EditHistory& history,
-                                                          bool redo) {
-    const platform::EditHistory::Step* step = redo ? history.NextRedo() : history.NextUndo();
-    if (!step) return std::nullopt;
-    std::size_t blocks = 0;
-    for (const auto& change : *step)
-        blocks += change.entries.size();
-    std::optional<platform::EditHistory::Pending> pending;
-    const bool finished = platform::RunCellWork(
-        blocks >= kLongStep, redo ? texts::kPhaseRedoing : texts::kPhaseUndoing,
-        [&](platform::CellWork& work) {
-            pending = redo ? history.PrepareRedo(&work) : history.PrepareUndo(&work);
-        });
-    if (!finished) return std::nullopt;
-    return pending;
-}
-
-} // namespace
-
 void TStringGrid::PasteClipboard() {
     if (!Editable() || ColCount() <= 0 || RowCount() <= 0) return;
-    const QString text = QGuiApplication::clipboard()->text();
-    if (text.isEmpty()) return;
-    const QModelIndex at = currentIndex();
-    const int col0 = at.isValid() ? at.column() : 0, row0 = at.isValid() ? at.row() : 0;
-    TStringGrid* spill = col0 == 0 ? spillTarget() : nullptr;
-    const int fitCols = ColCount() - col0, fitRows = RowCount() - row0;
-    const std::optional<int> spillRows =
-        spill ? std::optional<int>(spill->RowCount() - row0) : std::nullopt;
-    platform::EditHistory& history = platform::HistoryOf(this);
-    // The text is read into blocks of cells beside the event loop, so the window keeps
-    // painting; the grids change afterwards, here, in a step that cannot fail.
-    std::optional<platform::PastePlan> plan;
-    platform::EditHistory::Step step;
-    const bool finished = platform::RunCellWork(
-        text.size() >= kLongPaste, texts::kPhasePasting, [&](platform::CellWork& work) {
-            plan = platform::PlanPaste(text, col0, row0, fitCols, fitRows, spillRows, &work);
-            if (!plan) return;
-            step.push_back(model_->PreparePatch(plan->target, &work));
-            if (plan->spill) step.push_back(spill->Model().PreparePatch(*plan->spill, &work));
-        });
-    if (!finished || !plan) return;
-    // The current cell moves first: that may fail, which it must not once the cells changed.
-    settleAfterPaste(platform::CellPatch{
-        plan->target.col, plan->target.row, plan->target.cols, plan->target.rows, {}});
-    plan.reset();
-    history.Do(std::move(step));
+    platform::PasteText(*this, QGuiApplication::clipboard()->text());
 }
 
 void TStringGrid::DeleteSelected() {
-    if (!Editable()) return;
-    QPoint tl, br;
-    if (!selectedRect(tl, br)) return;
-    platform::EditHistory::Step step;
-    step.push_back(model_->PrepareClear(tl.x(), tl.y(), br.x() - tl.x() + 1, br.y() - tl.y() + 1));
-    platform::HistoryOf(this).Do(std::move(step));
+    platform::ClearSelection(*this);
 }
 
 void TStringGrid::Undo() {
-    replay(false);
+    platform::ReplayStep(*this, false);
 }
 
 void TStringGrid::Redo() {
-    replay(true);
-}
-
-void TStringGrid::replay(bool redo) {
-    if (!Editable()) return;
-    platform::EditHistory& history = platform::HistoryOf(this);
-    const platform::EditHistory::Step* step = redo ? history.NextRedo() : history.NextUndo();
-    std::optional<platform::EditHistory::Pending> pending = prepareStep(history, redo);
-    if (!pending) return;
-    // The cells the step writes become the selection, before they change.
-    for (const auto& change : *step)
-        if (change.model == model_)
-            select(platform::CellPatch{change.col, change.row, change.cols, change.rows, {}});
-    history.Commit(std::move(*pending));
+    platform::ReplayStep(*this, true);
 }
 
 bool TStringGrid::command(QKeyEvent* event) {

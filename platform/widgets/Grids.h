@@ -1,6 +1,7 @@
 #pragma once
-// The string grid: a table view over one model of cell texts, with the clipboard and the
-// editing keys of a spreadsheet.
+// The string grid: a table view over one model of cell texts, with the keys of a spreadsheet.
+// What the keys do to the cells is in GridCommands, what the clipboard carries in
+// cells/Clipboard, what hovering shows in CellToolTip.
 
 #include "cells/CellModel.h"
 #include "widgets/CellDelegate.h"
@@ -39,8 +40,8 @@ public:
     // Rows 0..texts.size()-1 of one column (those inside the shape), with one dataChanged that
     // spans the rows whose text changed. This is how the program writes its answer into a
     // grid: the texts are current and trusted again, so the stale and warning states end.
-    // exact: the values the texts stand for, if they round them; hovering a cell shows its
-    // value with all its digits until its text changes.
+    // exact: the values the texts stand for, if they round them (the model's ExactValueRole);
+    // hovering a cell shows its value with all its digits until its text changes.
     void SetColumnTexts(int col, const std::vector<QString>& texts,
                         const std::vector<double>& exact = {});
 
@@ -94,6 +95,17 @@ public:
     void Undo();
     void Redo();
 
+    // What the commands of GridCommands ask of the view.
+    // (col, row) of the top-left and bottom-right cells of the selection, or of the current
+    // cell when nothing is selected; false when there is neither.
+    bool SelectedRect(QPoint& topLeft, QPoint& bottomRight) const;
+    // The window's grid named by spillGrid when it takes edits, else null.
+    TStringGrid* SpillTarget() const;
+    // The cells of the rectangle (cut at the shape) become the selection, its top-left current.
+    void SelectCells(int col, int row, int cols, int rows);
+    // After a paste at (col, row): that cell is current, nothing is selected, and it is shown.
+    void SettleAfterPaste(int col, int row);
+
 signals:
     // A key reached the grid; a handler's exception goes to the standard error box.
     void OnKeyDown(int key, Qt::KeyboardModifiers shift);
@@ -109,15 +121,6 @@ protected slots:
 
 private:
     bool command(QKeyEvent* event);
-    // (col, row) of the top-left and bottom-right cells of the selection, or of the current
-    // cell when nothing is selected; false when there is neither.
-    bool selectedRect(QPoint& topLeft, QPoint& bottomRight) const;
-    TStringGrid* spillTarget() const;
-    void recordEdit(int col, int row, const QString& text);
-    void select(const platform::CellPatch& patch);
-    // Undoes (redo false) or redoes the next step of the window's history.
-    void replay(bool redo);
-    void settleAfterPaste(const platform::CellPatch& patch);
     // Enter: the next cell to the right, wrapping to the next row's first; back: the other way.
     void moveByEnter(bool back);
     // Puts the lines of the stale and warning states before the tooltip and the description
@@ -130,8 +133,5 @@ private:
     bool warning_ = false;
     bool stale_ = false;
     QString warningLine_;
-    // By column, then row; NaN where no value was given or the text has changed since.
-    std::vector<std::vector<double>> exact_;
-    bool writingExact_ = false;
     QStringList stateLines_; // the lines showState put before the program's hint
 };

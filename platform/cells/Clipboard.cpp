@@ -1,0 +1,33 @@
+#include "cells/Clipboard.h"
+
+#include "cells/CellBlock.h"
+#include "cells/CellModel.h"
+
+namespace platform {
+
+ClipboardTexts FormatClipboard(const CellModel& model, int left, int top, int right, int bottom) {
+    ClipboardTexts out;
+    if (right < left || bottom < top) return out;
+    const bool html =
+        static_cast<long long>(right - left + 1) * (bottom - top + 1) <= kClipboardHtmlCells;
+    // Row by row, so that a large block needs the text and one row of cells, not every cell.
+    if (html) out.html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>");
+    CellRows row(1);
+    for (int r = top; r <= bottom; ++r) {
+        row[0].clear();
+        for (int c = left; c <= right; ++c) {
+            const std::string_view text = model.Utf8(c, r);
+            row[0].push_back(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        }
+        out.text += FormatCellBlock(row);
+        if (!html) continue;
+        out.html += QStringLiteral("<tr>");
+        for (const QString& cell : row[0])
+            out.html += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
+        out.html += QStringLiteral("</tr>");
+    }
+    if (html) out.html += QStringLiteral("</table></body></html>");
+    return out;
+}
+
+} // namespace platform
