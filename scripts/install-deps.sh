@@ -4,6 +4,7 @@
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+            libflint-dev libmpfr-dev libgmp-dev
             fonts-urw-base35 fonts-dejavu-core)
 test_pkgs=(libgtest-dev libopenblas-dev liblapacke-dev libeigen3-dev
            xvfb xauth xdotool xclip openbox x11-utils imagemagick clang libclang-rt-14-dev

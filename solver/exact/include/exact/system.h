@@ -1,0 +1,118 @@
+#pragma once
+// The exact answer of A·X = B over the rationals: the unique X as fractions over one common
+// denominator, or for a singular A its exact ranks, whether the system has no solution or
+// infinitely many, the general solution, and the rows of A that are combinations of others.
+//
+// Use from the window's worker:
+//   exact::System s(n, 1);            // fill s.a and s.b, e.g. with ReadDecimal/ReadFraction
+//   exact::Options o;
+//   o.memoryBudget = 1 << 30;         // bytes the exact work may take on top of the program
+//   o.cancelled = [&] { return progress.cancelRequested(); };
+//   exact::Answer x = exact::Solve(s, o);
+//   switch (x.outcome) { … }          // Unique, NoSolution, Infinite, Cancelled, OutOfMemory, …
+// Solve runs the work in a helper process forked from the caller, because FLINT's routines can
+// be neither interrupted nor kept within a memory budget from inside: the helper's address
+// space is limited to its size at the fork plus the budget, and on cancel it is killed and
+// reaped, which gives its memory back at once. `cancelled` is polled every `pollPeriod` while
+// the helper works; it runs on the calling thread. The helper only reads the inherited copy of
+// the system, computes with FLINT and GMP, and writes its answer to a pipe; it never returns
+// into the caller's code.
+//
+// SolveHere does the same work in the calling process: no cancel, no budget. For tests and the
+// benchmark, and for callers that cannot fork.
+
+#include "exact/flint.h"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace exact {
+
+struct System {
+    System() = default;
+    System(std::size_t n, std::size_t m) : a(n, n), b(n, m) {}
+    RationalMatrix a; // n × n
+    RationalMatrix b; // n × m, m ≥ 1
+};
+
+enum class Outcome {
+    Unique,      // A is non-singular: x holds X
+    NoSolution,  // rank A < rank [A|B]
+    Infinite,    // rank A = rank [A|B] < n: general holds every solution
+    Cancelled,   // `cancelled` said so; nothing else is set
+    OutOfMemory, // the work needed more than the budget; nothing else is set
+    Failed,      // the helper could not be started or ended unexpectedly: `failure` says how
+};
+
+// Row `row` of A equals Σ coefficient·(row `terms[k].row`) over the terms, each term's row
+// before `row` (the rows of A that no earlier rows give are the basis). No terms: a zero row.
+// Rows are counted from 0.
+struct Dependence {
+    struct Term {
+        std::size_t row;
+        Rational coefficient;
+    };
+    std::size_t row = 0;
+    std::vector<Term> terms;
+    // Whether the same combination of B's rows gives B's row too. False proves that the
+    // system has no solution.
+    bool holdsInB = true;
+};
+
+// Every solution: x = particular + directions · t for any values of the parameters t, one per
+// free unknown. Unknowns are counted from 0; `basic` and `free` are ascending and together
+// 0…n-1. For a basic unknown u, x_u = particular(u, c) + Σ_k directions(u, k)·t_k; a free
+// unknown free[k] is t_k itself (particular 0, directions 1 in column k, 0 elsewhere).
+struct GeneralSolution {
+    std::vector<std::size_t> basic;
+    std::vector<std::size_t> free;
+    RationalMatrix particular; // n × m
+    RationalMatrix directions; // n × free.size()
+};
+
+struct Answer {
+    Outcome outcome = Outcome::Failed;
+    std::size_t rankA = 0;  // set for Unique, NoSolution, Infinite
+    std::size_t rankAB = 0; // rank of [A|B]
+    // Unique: X(i, c) = numerators(i, c) / denominator, the least common denominator, > 0.
+    IntegerMatrix numerators;
+    Integer denominator;
+    // Infinite only.
+    GeneralSolution general;
+    // Singular A (NoSolution, Infinite): up to Options::maxDependences of A's dependent rows,
+    // in ascending order of `row`; the count of all of them is n − rankA.
+    std::vector<Dependence> dependences;
+    // det A: Unique when Options::determinant, and always 0 for a singular A.
+    bool determinantKnown = false;
+    Rational determinant;
+    std::string failure; // Failed only, in English, for a log
+
+    // X(i, c) in lowest terms (Unique).
+    Rational value(std::size_t i, std::size_t c = 0) const;
+};
+
+struct Options {
+    // Bytes of address space the helper may take beyond what the caller had at the fork;
+    // 0: no limit. Not applied in builds with AddressSanitizer or ThreadSanitizer, whose shadow
+    // memory the limit would cut into.
+    std::size_t memoryBudget = 0;
+    // Polled while the helper works; true ends the work (Outcome::Cancelled).
+    std::function<bool()> cancelled;
+    std::chrono::milliseconds pollPeriod{20};
+    // The exact determinant of a non-singular A costs about a fifth more than the answer.
+    bool determinant = true;
+    std::size_t maxDependences = 64;
+};
+
+// In a helper process: cancellable, within the budget.
+Answer Solve(const System& system, const Options& options = {});
+// In this process; options.cancelled, pollPeriod and memoryBudget are not used.
+Answer SolveHere(const System& system, const Options& options = {});
+
+// True when this build limits the helper's address space (no sanitizer in the way).
+bool MemoryBudgetEnforced();
+
+} // namespace exact

@@ -1,0 +1,257 @@
+#include "exact/system.h"
+
+#include <flint/nmod_mat.h>
+#include <flint/ulong_extras.h>
+
+namespace exact {
+namespace {
+
+// n whole numbers.
+class IntegerVector {
+public:
+    explicit IntegerVector(std::size_t n) : n_(n), v_(_fmpz_vec_init(static_cast<slong>(n))) {}
+    IntegerVector(const IntegerVector&) = delete;
+    IntegerVector& operator=(const IntegerVector&) = delete;
+    ~IntegerVector() { _fmpz_vec_clear(v_, static_cast<slong>(n_)); }
+    fmpz* data() { return v_; }
+    fmpz* operator[](std::size_t i) { return v_ + i; }
+
+private:
+    std::size_t n_;
+    fmpz* v_;
+};
+
+// A prime near 2^62 that no typed system is likely to be built around.
+constexpr ulong kPrime = 4611686018427388039UL; // n_nextprime(2^62)
+
+std::size_t rankModPrime(const IntegerMatrix& a) {
+    nmod_mat_t m;
+    nmod_mat_init(m, static_cast<slong>(a.rows()), static_cast<slong>(a.cols()), kPrime);
+    fmpz_mat_get_nmod_mat(m, a.get());
+    const slong r = nmod_mat_rank(m);
+    nmod_mat_clear(m);
+    return static_cast<std::size_t>(r);
+}
+
+// X as integers over the least common denominator of its entries.
+void setCommonDenominator(Answer& ans, const RationalMatrix& x) {
+    const std::size_t n = x.rows(), m = x.cols();
+    fmpz_one(ans.denominator.get());
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < m; ++c) {
+            const fmpz* d = fmpq_denref(x.at(i, c));
+            // Most entries share one denominator: skip the gcd then.
+            if (!fmpz_equal(d, ans.denominator.get()) && !fmpz_divisible(ans.denominator.get(), d))
+                fmpz_lcm(ans.denominator.get(), ans.denominator.get(), d);
+        }
+    ans.numerators = IntegerMatrix(n, m);
+    Integer factor;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < m; ++c) {
+            const fmpq* v = x.at(i, c);
+            if (fmpz_equal(fmpq_denref(v), ans.denominator.get())) {
+                fmpz_set(ans.numerators.at(i, c), fmpq_numref(v));
+            } else {
+                fmpz_divexact(factor.get(), ans.denominator.get(), fmpq_denref(v));
+                fmpz_mul(ans.numerators.at(i, c), fmpq_numref(v), factor.get());
+            }
+        }
+}
+
+// det A from det of its row-scaled integer form: divide by the row factors.
+void setDeterminant(Answer& ans, const IntegerMatrix& a, IntegerVector& rowFactors,
+                    const Integer& divisor) {
+    Integer det, scale(1);
+    fmpz_mat_det_modular_given_divisor(det.get(), a.get(), divisor.get(), 1);
+    for (std::size_t i = 0; i < a.rows(); ++i)
+        fmpz_mul(scale.get(), scale.get(), rowFactors[i]);
+    fmpq_set_fmpz_frac(ans.determinant.get(), det.get(), scale.get());
+    ans.determinantKnown = true;
+}
+
+// Pivot columns of a reduced row echelon form of the given rank.
+std::vector<std::size_t> pivots(const IntegerMatrix& r, std::size_t rank) {
+    std::vector<std::size_t> p;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < rank; ++i) {
+        while (fmpz_is_zero(r.at(i, j)))
+            ++j;
+        p.push_back(j);
+    }
+    return p;
+}
+
+// The dependences of A's rows, from the reduced row echelon form of Aᵀ (with rows of A
+// scaled by rowFactors in `a`): each row that is not a pivot column there is a combination of
+// the pivot rows before it.
+bool findDependences(Answer& ans, const IntegerMatrix& a, const IntegerMatrix& b,
+                     IntegerVector& rowFactors, std::size_t maxCount, bool wantInconsistent) {
+    const std::size_t n = a.rows(), m = b.cols();
+    IntegerMatrix at(n, n), r(n, n);
+    fmpz_mat_transpose(at.get(), a.get());
+    Integer den;
+    const std::size_t rank = static_cast<std::size_t>(fmpz_mat_rref(r.get(), den.get(), at.get()));
+    if (rank != ans.rankA) return false;
+    const std::vector<std::size_t> piv = pivots(r, rank);
+    std::vector<bool> isPivot(n, false);
+    for (std::size_t p : piv)
+        isPivot[p] = true;
+    bool haveInconsistent = false;
+    Integer sum, cf, cp;
+    IntegerVector z(n);
+    for (std::size_t f = 0; f < n; ++f) {
+        if (isPivot[f]) continue;
+        const bool full = ans.dependences.size() >= maxCount;
+        if (full && (!wantInconsistent || haveInconsistent)) break;
+        // z·(rows of the scaled A) = 0 with z_f = den, z_p = −r(i, f).
+        _fmpz_vec_zero(z.data(), static_cast<slong>(n));
+        fmpz_set(z[f], den.get());
+        for (std::size_t i = 0; i < rank; ++i)
+            fmpz_neg(z[piv[i]], r.at(i, f));
+        for (std::size_t j = 0; j < n; ++j) {
+            fmpz_zero(sum.get());
+            for (std::size_t k = 0; k <= f; ++k)
+                if (!fmpz_is_zero(z[k])) fmpz_addmul(sum.get(), z[k], a.at(k, j));
+            if (!fmpz_is_zero(sum.get())) return false;
+        }
+        bool holds = true;
+        for (std::size_t c = 0; c < m && holds; ++c) {
+            fmpz_zero(sum.get());
+            for (std::size_t k = 0; k <= f; ++k)
+                if (!fmpz_is_zero(z[k])) fmpz_addmul(sum.get(), z[k], b.at(k, c));
+            holds = fmpz_is_zero(sum.get());
+        }
+        if (full && holds) continue;
+        Dependence d;
+        d.row = f;
+        d.holdsInB = holds;
+        // Row f of A = Σ −(z_p·s_p)/(z_f·s_f) row p, s the row factors.
+        fmpz_mul(cf.get(), z[f], rowFactors[f]);
+        for (std::size_t k = 0; k < f; ++k) {
+            if (fmpz_is_zero(z[k])) continue;
+            fmpz_mul(cp.get(), z[k], rowFactors[k]);
+            fmpz_neg(cp.get(), cp.get());
+            Dependence::Term t{k, Rational()};
+            fmpq_set_fmpz_frac(t.coefficient.get(), cp.get(), cf.get());
+            d.terms.push_back(std::move(t));
+        }
+        if (!holds) haveInconsistent = true;
+        if (full && !ans.dependences.empty())
+            ans.dependences.back() = std::move(d);
+        else
+            ans.dependences.push_back(std::move(d));
+    }
+    return true;
+}
+
+Answer failed(std::string why) {
+    Answer a;
+    a.outcome = Outcome::Failed;
+    a.failure = std::move(why);
+    return a;
+}
+
+} // namespace
+
+Rational Answer::value(std::size_t i, std::size_t c) const {
+    Rational r;
+    fmpq_set_fmpz_frac(r.get(), numerators.at(i, c), denominator.get());
+    return r;
+}
+
+Answer SolveHere(const System& s, const Options& options) {
+    const std::size_t n = s.a.rows(), m = s.b.cols();
+    if (s.a.cols() != n || s.b.rows() != n) return failed("the system is not square");
+    Answer ans;
+    if (n == 0) {
+        ans.outcome = Outcome::Unique;
+        ans.determinantKnown = true;
+        fmpq_one(ans.determinant.get());
+        return ans;
+    }
+    // Each row of [A|B] times the least common denominator of its entries: the same system
+    // in whole numbers.
+    IntegerMatrix a(n, n), b(n, m);
+    IntegerVector rowFactors(n);
+    fmpq_mat_get_fmpz_mat_rowwise_2(a.get(), b.get(), rowFactors.data(), s.a.get(), s.b.get());
+
+    // Full rank modulo a prime proves A non-singular; Dixon's lifting then gives X.
+    if (rankModPrime(a) == n) {
+        RationalMatrix x(n, m);
+        if (fmpq_mat_solve_fmpz_mat_dixon(x.get(), a.get(), b.get())) {
+            ans.outcome = Outcome::Unique;
+            ans.rankA = ans.rankAB = n;
+            setCommonDenominator(ans, x);
+            if (options.determinant) setDeterminant(ans, a, rowFactors, ans.denominator);
+            return ans;
+        }
+    }
+
+    // A singular modulo the prime (or Dixon refused): the reduced row echelon form of [A|B]
+    // decides, exactly.
+    IntegerMatrix ab(n, n + m), r(n, n + m);
+    fmpz_mat_concat_horizontal(ab.get(), a.get(), b.get());
+    Integer den;
+    const std::size_t rank = static_cast<std::size_t>(fmpz_mat_rref(r.get(), den.get(), ab.get()));
+    const std::vector<std::size_t> piv = pivots(r, rank);
+    ans.rankAB = rank;
+    ans.rankA = 0;
+    for (std::size_t p : piv)
+        if (p < n) ++ans.rankA;
+
+    if (ans.rankA == n) {
+        // The prime divided det A.
+        RationalMatrix x(n, m);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t c = 0; c < m; ++c)
+                fmpq_set_fmpz_frac(x.at(i, c), r.at(i, n + c), den.get());
+        ans.outcome = Outcome::Unique;
+        setCommonDenominator(ans, x);
+        if (options.determinant) setDeterminant(ans, a, rowFactors, ans.denominator);
+        return ans;
+    }
+
+    ans.determinantKnown = true; // zero
+    if (ans.rankAB > ans.rankA) {
+        ans.outcome = Outcome::NoSolution;
+    } else {
+        ans.outcome = Outcome::Infinite;
+        GeneralSolution& g = ans.general;
+        std::vector<bool> isBasic(n, false);
+        for (std::size_t p : piv)
+            isBasic[p] = true;
+        for (std::size_t u = 0; u < n; ++u)
+            (isBasic[u] ? g.basic : g.free).push_back(u);
+        const std::size_t f = g.free.size();
+        // The same in whole numbers over den, checked exactly: A·P = den·B, A·D = 0.
+        IntegerMatrix pn(n, m), dn(n, f);
+        for (std::size_t i = 0; i < rank; ++i) {
+            for (std::size_t c = 0; c < m; ++c)
+                fmpz_set(pn.at(piv[i], c), r.at(i, n + c));
+            for (std::size_t k = 0; k < f; ++k)
+                fmpz_neg(dn.at(piv[i], k), r.at(i, g.free[k]));
+        }
+        for (std::size_t k = 0; k < f; ++k)
+            fmpz_set(dn.at(g.free[k], k), den.get());
+        IntegerMatrix ap(n, m), ad(n, f), denB(n, m);
+        fmpz_mat_mul(ap.get(), a.get(), pn.get());
+        fmpz_mat_scalar_mul_fmpz(denB.get(), b.get(), den.get());
+        fmpz_mat_mul(ad.get(), a.get(), dn.get());
+        if (!(ap == denB) || !fmpz_mat_is_zero(ad.get()))
+            return failed("the general solution did not check");
+        g.particular = RationalMatrix(n, m);
+        g.directions = RationalMatrix(n, f);
+        for (std::size_t u = 0; u < n; ++u) {
+            for (std::size_t c = 0; c < m; ++c)
+                fmpq_set_fmpz_frac(g.particular.at(u, c), pn.at(u, c), den.get());
+            for (std::size_t k = 0; k < f; ++k)
+                fmpq_set_fmpz_frac(g.directions.at(u, k), dn.at(u, k), den.get());
+        }
+    }
+    if (!findDependences(ans, a, b, rowFactors, options.maxDependences,
+                         ans.outcome == Outcome::NoSolution))
+        return failed("the row dependences did not check");
+    return ans;
+}
+
+} // namespace exact
