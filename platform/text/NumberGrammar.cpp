@@ -268,7 +268,7 @@ bool parseNumber(std::string_view s, double& out) {
     }
     Scan p(slash), q(s.size() - slash - 1);
     if (!scanDecimal(s.substr(0, slash), p) || !scanDecimal(s.substr(slash + 1), q)) return false;
-    return DecimalQuotient(toDecimal(p), toDecimal(q), out);
+    return exact::RoundedQuotient(toDecimal(p).Parts(), toDecimal(q).Parts(), out);
 }
 
 } // namespace
@@ -290,6 +290,20 @@ bool ReadDecimal(std::string_view s, Decimal& out) {
 
 bool ParseNumber(std::string_view s, double& out) {
     return parseNumber(s, out);
+}
+
+exact::ReadStatus ReadExactNumber(std::string_view s, exact::Rational& out) {
+    out = exact::Rational();
+    const auto slash = s.find('/');
+    if (slash == std::string_view::npos) {
+        Scan p(s.size());
+        if (!scanDecimal(s, p)) return exact::ReadStatus::NotANumber;
+        return exact::ReadDecimal(toDecimal(p).Parts(), out);
+    }
+    Scan p(slash), q(s.size() - slash - 1);
+    if (!scanDecimal(s.substr(0, slash), p) || !scanDecimal(s.substr(slash + 1), q))
+        return exact::ReadStatus::NotANumber;
+    return exact::ReadFraction(toDecimal(p).Parts(), toDecimal(q).Parts(), out);
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // Any bytes through the text-number conversions: no crash; what converts is written back and
 // read again as promised; the typeset minus, digit groups and long zeros change
-// nothing but what they should.
+// nothing but what they should; the exact reader takes the same texts as numbers.
+#include "text/NumberGrammar.h"
 #include "text/SysUtils.h"
 
 #include <bit>
@@ -98,6 +99,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(std::isfinite(v));
         checkWritten(v);
     }
+    // The exact reader takes the same texts as numbers, and the double is its value rounded
+    // once to nearest (a zero keeps the text's sign, which a rational has not).
+    exact::Rational exactValue;
+    switch (platform::ReadExactNumber(text, exactValue)) {
+    case exact::ReadStatus::NotANumber:
+        check(same(v, kDef) && exactValue.isZero());
+        break;
+    case exact::ReadStatus::TooLong:
+        check(v == 0);
+        break;
+    case exact::ReadStatus::Number: {
+        double rounded = 0;
+        check(exact::ToDouble(exactValue, rounded));
+        check(rounded == 0 ? v == 0 : same(rounded, v));
+        break;
+    }
+    }
+
     // The same bytes through the QString path must agree whenever they are valid UTF-8.
     const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(size));
     if (q.toUtf8() == QByteArray(text.data(), static_cast<qsizetype>(size)))
