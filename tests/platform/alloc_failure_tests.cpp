@@ -7,6 +7,7 @@
 // (LORVIK_NO_ALLOCATION_HOOK, for the thread sanitizer), it only cancels.
 #include "answered_progress.h"
 #include "application_tests.h"
+#include "grid_window.h"
 #include "recorded_boxes.h"
 #include "text/Texts.h"
 #include "widgets/GridCommands.h"
@@ -26,21 +27,10 @@ namespace {
 
 // A window with A (4 columns, 70 rows: two blocks of rows) whose spill grid is B, as the main
 // window has them, and a history with steps both to undo and to redo.
-struct Window {
-    QWidget window;
-    TStringGrid* a = new TStringGrid(&window);
-    TStringGrid* b = new TStringGrid(&window);
-
-    Window() {
-        b->setObjectName("B");
-        a->SetSpillGrid("B");
-        a->SetColCount(4);
-        b->SetColCount(1);
-        for (TStringGrid* g : {a, b})
-            g->SetRowCount(70);
+struct Window : testsupport::GridWindow {
+    Window() : GridWindow(4, 70) {
         for (int r = 0; r < 70; r += 3)
             a->SetCells(r % 4, r, QStringLiteral("%1").arg(r));
-        window.show();
         type(2, 63, QStringLiteral("−0,5"));
         paste(0, 62, "1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n");
         type(3, 0, QStringLiteral("x"));
@@ -49,11 +39,7 @@ struct Window {
     void type(int col, int row, const QString& text) {
         QVERIFY(a->Model().setData(a->Model().index(row, col), text));
     }
-    void paste(int col, int row, const QString& text) {
-        QGuiApplication::clipboard()->setText(text);
-        a->setCurrentIndex(a->Model().index(row, col));
-        a->PasteClipboard();
-    }
+    void paste(int col, int row, const QString& text) { Paste(a, col, row, text); }
     platform::EditHistory& history() { return platform::HistoryOf(a); }
 };
 
@@ -215,21 +201,12 @@ namespace {
 
 // Grids large enough that a paste, its undo and its redo run beside the event loop, with the
 // progress window's seam answering.
-struct LargeWindow {
+struct LargeWindow : testsupport::GridWindow {
     // 260 columns of 64 blocks: more blocks than an undo does at once.
     static constexpr int kCols = 260, kRows = 64 * platform::kBlockRows;
-    QWidget window;
-    TStringGrid* a = new TStringGrid(&window);
-    TStringGrid* b = new TStringGrid(&window);
     QString block;
 
-    LargeWindow() {
-        b->setObjectName("B");
-        a->SetSpillGrid("B");
-        a->SetColCount(kCols);
-        b->SetColCount(1);
-        for (TStringGrid* g : {a, b})
-            g->SetRowCount(kRows);
+    LargeWindow() : GridWindow(kCols, kRows) {
         a->SetCells(5, 7, "typed before");
         // One column more than A has: the last goes into B.
         for (int r = 0; r < kRows; ++r)
@@ -238,11 +215,7 @@ struct LargeWindow {
                 block += c < kCols ? '\t' : '\n';
             }
     }
-    void paste() {
-        QGuiApplication::clipboard()->setText(block);
-        a->setCurrentIndex(a->Model().index(0, 0));
-        a->PasteClipboard();
-    }
+    void paste() { Paste(a, 0, 0, block); }
     // Every text of both grids and the history, in a few numbers.
     QString state() {
         std::size_t hash = 14695981039346656037u;
