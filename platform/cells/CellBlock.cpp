@@ -53,33 +53,58 @@ std::vector<QString> splitLine(QStringView line, Split split, std::size_t maxCol
     return cells;
 }
 
+// The separator that splits every line of a block: tabs when the text holds one, else
+// semicolons when it holds one, else blanks.
+Split splitOf(QStringView text) {
+    return text.contains('\t') ? Split::Tab : text.contains(';') ? Split::Semicolon : Split::Blanks;
+}
+
+qsizetype lineEnd(QStringView all, qsizetype from) {
+    while (from < all.size() && all[from] != '\n' && all[from] != '\r')
+        ++from;
+    return from;
+}
+
+// Where the line after the one that ends at `end` starts; the size of the text at its end.
+qsizetype nextLine(QStringView all, qsizetype end) {
+    if (end + 1 < all.size() && all[end] == '\r' && all[end + 1] == '\n') return end + 2;
+    return std::min(end + 1, all.size());
+}
+
+// Calls line(start, end) for the lines of the block's rows, at most maxRows of them, each
+// from its start to its line break. Lines without cells before the first one are what
+// editors and web pages put above a table; they would move the block down: skipLeading
+// leaves them out.
+template <class Line>
+void forEachRowLine(QStringView all, Split split, bool skipLeading, std::size_t maxRows,
+                    Line line) {
+    bool leading = skipLeading;
+    for (qsizetype start = 0, rows = 0;
+         start < all.size() && static_cast<std::size_t>(rows) < maxRows;) {
+        const qsizetype end = lineEnd(all, start);
+        leading = leading && !hasCells(all.mid(start, end - start), split);
+        if (!leading) {
+            line(start, end);
+            ++rows;
+        }
+        start = nextLine(all, end);
+    }
+}
+
+void forEachRow(QStringView all, Split split, bool skipLeading, std::size_t maxRows,
+                std::size_t maxCols,
+                const std::function<void(std::vector<QString>& cells)>& onRow) {
+    forEachRowLine(all, split, skipLeading, maxRows, [&](qsizetype start, qsizetype end) {
+        std::vector<QString> cells = splitLine(all.mid(start, end - start), split, maxCols);
+        onRow(cells);
+    });
+}
+
 } // namespace
 
 void ForEachCellRow(const QString& text, std::size_t maxRows, std::size_t maxCols,
                     const std::function<void(std::vector<QString>& cells)>& onRow) {
-    const Split split = text.contains('\t')  ? Split::Tab
-                        : text.contains(';') ? Split::Semicolon
-                                             : Split::Blanks;
-    const QStringView all(text);
-    qsizetype start = 0;
-    // Lines without cells before the first one are what editors and web pages put above a
-    // table; they would move the block down.
-    bool leading = true;
-    for (std::size_t rows = 0; start < all.size() && rows < maxRows;) {
-        qsizetype end = start;
-        while (end < all.size() && all[end] != '\n' && all[end] != '\r')
-            ++end;
-        const QStringView line = all.mid(start, end - start);
-        leading = leading && !hasCells(line, split);
-        if (!leading) {
-            std::vector<QString> cells = splitLine(line, split, maxCols);
-            onRow(cells);
-            ++rows;
-        }
-        if (end < all.size() && all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
+    forEachRow(text, splitOf(text), true, maxRows, maxCols, onRow);
 }
 
 CellRows ParseCellBlock(const QString& text, std::size_t maxRows, std::size_t maxCols) {
@@ -116,18 +141,6 @@ namespace {
 // they save.
 constexpr qsizetype kParallelChars = qsizetype{1} << 18;
 
-qsizetype lineEnd(QStringView all, qsizetype from) {
-    while (from < all.size() && all[from] != '\n' && all[from] != '\r')
-        ++from;
-    return from;
-}
-
-// Where the line after the one that ends at `end` starts; the size of the text at its end.
-qsizetype nextLine(QStringView all, qsizetype end) {
-    if (end + 1 < all.size() && all[end] == '\r' && all[end + 1] == '\n') return end + 2;
-    return std::min(end + 1, all.size());
-}
-
 // The cells of one block row of the patch, kept as a block a column, filled row by row.
 class BlockRow {
 public:
@@ -163,80 +176,101 @@ private:
     std::vector<TextBlockBuilder> columns_;
 };
 
-// A line with a cell and every separator that the whole text holds: a piece of the text read
-// after it splits into cells as it does within the whole.
-QString leadLine(const QString& text) {
-    QString line = QStringLiteral("x");
-    if (text.contains('\t')) line += '\t';
-    if (text.contains(';')) line += ';';
-    line += '\n';
-    return line;
-}
-
-// Reads rows [first, last) of the block, whose lines start at starts[i], after the lead line;
-// false when the parser gave another number of rows than lines, which a reading in pieces
-// cannot place.
-bool readPiece(QStringView all, const QString& lead, const std::vector<qsizetype>& starts,
-               std::size_t first, std::size_t last, std::size_t maxCols, BlockRow& out) {
-    QString piece;
-    piece.reserve(lead.size() + starts[last] - starts[first]);
-    piece += lead;
-    piece += all.mid(starts[first], starts[last] - starts[first]);
-    bool leadRead = false;
-    ForEachCellRow(piece, last - first + 1, maxCols, [&](std::vector<QString>& cells) {
-        if (leadRead)
-            out.Add(cells);
-        else
-            leadRead = true;
-    });
-    return static_cast<std::size_t>(out.Rows()) == last - first;
-}
-
-// The lines of the block in a text read in pieces: where each row's line starts, and where the
-// line after the last one does. The parser may leave out lines before the first row (blank
-// lines above a table): a probe asks it how many, so that every piece lands where a reading
-// of the whole puts it.
-std::vector<qsizetype> rowStarts(QStringView all, const QString& lead, std::size_t maxRows) {
+// Where the line of each row of the block starts, and where the line after the last one does:
+// the lines the parser reads as rows, at most maxRows of them. Empty when there is no row.
+std::vector<qsizetype> rowStarts(QStringView all, Split split, std::size_t maxRows) {
     std::vector<qsizetype> starts;
-    qsizetype at = 0;
-    const auto hasCell = [&lead](QStringView line) {
-        int rows = 0;
-        bool any = false;
-        QString probe = lead;
-        probe += line;
-        ForEachCellRow(probe, 2, 1, [&](std::vector<QString>& cells) {
-            if (rows++ == 1) any = !cells.empty();
-        });
-        return any;
-    };
-    qsizetype end = lineEnd(all, at);
-    while (at < all.size() && !hasCell(all.mid(at, end - at))) {
-        starts.push_back(at);
-        at = nextLine(all, end);
-        end = lineEnd(all, at);
-    }
-    if (at >= all.size()) return {};
-    if (!starts.empty()) {
-        const std::size_t before = starts.size();
-        QString probe = all.left(end).toString();
-        probe += '\n';
-        probe += lead;
-        std::size_t rows = 0;
-        ForEachCellRow(probe, SIZE_MAX, 1, [&rows](std::vector<QString>&) { ++rows; });
-        // The lines before the first with a cell, that line itself and the lead line.
-        const std::size_t dropped = std::min(before, before + 2 - std::min(rows, before + 2));
-        starts.erase(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(dropped));
-    }
-    // One start more than rows: the line after the last row, or the end of the text.
-    while (at < all.size() && starts.size() <= maxRows) {
-        starts.push_back(at);
-        at = nextLine(all, lineEnd(all, at));
-    }
-    if (starts.size() > maxRows)
-        starts.resize(maxRows + 1);
-    else
-        starts.push_back(at);
+    qsizetype after = 0;
+    forEachRowLine(all, split, true, maxRows, [&](qsizetype start, qsizetype end) {
+        starts.push_back(start);
+        after = nextLine(all, end);
+    });
+    if (!starts.empty()) starts.push_back(after);
     return starts;
+}
+
+// Block rows of a paste: for each block of kBlockRows grid rows the patch touches, a block a
+// column, as the reading gives them.
+using BlockRows = std::vector<std::vector<TextBlockRef>>;
+
+bool stopped(const CellWork* work) {
+    return work && work->cancelled.load(std::memory_order_relaxed);
+}
+
+// The whole text read at once, from grid row `row` on; the rows read go to rows.
+BlockRows readWhole(const QString& text, int row, int fitRows, std::size_t maxCols, int& rows) {
+    BlockRows blockRows;
+    rows = 0;
+    std::optional<BlockRow> current;
+    ForEachCellRow(text, static_cast<std::size_t>(fitRows), maxCols,
+                   [&](std::vector<QString>& cells) {
+                       const int at = row + rows;
+                       if (!current || at % kBlockRows == 0) {
+                           if (current) blockRows.push_back(current->Finish());
+                           current.emplace(at % kBlockRows);
+                       }
+                       current->Add(cells);
+                       ++rows;
+                   });
+    if (current) blockRows.push_back(current->Finish());
+    return blockRows;
+}
+
+// The text split into its rows' lines and read a block row a piece on all cores, into what
+// one reading gives; nothing when the text holds no row, when work asks to stop or when a
+// piece did not read as the lines said (never expected: the caller then reads the whole).
+std::optional<BlockRows> readInPieces(const QString& text, int row, int fitRows,
+                                      std::size_t maxCols, CellWork* work, int& rows,
+                                      bool& misread) {
+    const Split split = splitOf(text);
+    const std::vector<qsizetype> starts = rowStarts(text, split, static_cast<std::size_t>(fitRows));
+    misread = false;
+    if (starts.empty()) return std::nullopt;
+    rows = static_cast<int>(starts.size() - 1);
+    const int firstBlock = row / kBlockRows;
+    const int pieces = (row + rows - 1) / kBlockRows - firstBlock + 1;
+    BlockRows blockRows(static_cast<std::size_t>(pieces));
+    std::atomic<bool> wrong{false};
+    std::atomic<int> done{0};
+    const QStringView all(text);
+    ForEachPiece(static_cast<std::size_t>(pieces), [&](std::size_t k) {
+        if (stopped(work) || wrong.load(std::memory_order_relaxed)) return;
+        const int top = (firstBlock + static_cast<int>(k)) * kBlockRows;
+        const int from = std::max(row, top), to = std::min(row + rows, top + kBlockRows);
+        const qsizetype begin = starts[static_cast<std::size_t>(from - row)];
+        const qsizetype end = starts[static_cast<std::size_t>(to - row)];
+        BlockRow piece(from - top);
+        // The piece's lines are rows already: none of them is left out as leading.
+        forEachRow(all.mid(begin, end - begin), split, false, static_cast<std::size_t>(to - from),
+                   maxCols, [&piece](std::vector<QString>& cells) { piece.Add(cells); });
+        if (piece.Rows() != to - from) {
+            wrong.store(true, std::memory_order_relaxed);
+            return;
+        }
+        blockRows[k] = piece.Finish();
+        if (work)
+            work->percent.store(90 * (done.fetch_add(1, std::memory_order_relaxed) + 1) / pieces,
+                                std::memory_order_relaxed);
+    });
+    misread = wrong.load();
+    if (misread || stopped(work)) return std::nullopt;
+    return blockRows;
+}
+
+// The patch at grid column `at` of `cols` columns of the block rows from column fromCol on,
+// `count` rows from row; the blocks are moved out of blockRows.
+CellPatch patchOf(BlockRows& blockRows, int at, int row, std::size_t fromCol, std::size_t cols,
+                  int count) {
+    CellPatch p{at, row, static_cast<int>(cols), count, {}};
+    const auto perColumn = static_cast<std::size_t>(p.BlocksPerColumn());
+    p.blocks.resize(cols * perColumn);
+    for (std::size_t k = 0; k < perColumn; ++k) {
+        auto& source = blockRows[k];
+        for (std::size_t c = 0; c < cols && fromCol + c < source.size(); ++c)
+            p.blocks[c * perColumn + k] = std::move(source[fromCol + c]);
+    }
+    if (p.Empty()) p.blocks.clear();
+    return p;
 }
 
 } // namespace
@@ -247,83 +281,28 @@ std::optional<PastePlan> PlanPaste(const QString& text, int col, int row, int fi
     const auto fit = static_cast<std::size_t>(fitCols);
     // One column more than fits tells a block for the spill grid; two more, one that is cut.
     const std::size_t maxCols = spillRows ? fit + 2 : fit;
-    const auto stopped = [work] { return work && work->cancelled.load(std::memory_order_relaxed); };
-    const int firstBlock = row / kBlockRows;
-    // Block rows of the patch, each a column of blocks, as the reading gives them.
-    std::vector<std::vector<TextBlockRef>> blockRows;
+
     int rows = 0;
-
-    const auto readWhole = [&] {
-        blockRows.clear();
-        rows = 0;
-        std::optional<BlockRow> current;
-        ForEachCellRow(text, static_cast<std::size_t>(fitRows), maxCols,
-                       [&](std::vector<QString>& cells) {
-                           const int at = row + rows;
-                           if (!current || at % kBlockRows == 0) {
-                               if (current) blockRows.push_back(current->Finish());
-                               current.emplace(at % kBlockRows);
-                           }
-                           current->Add(cells);
-                           ++rows;
-                       });
-        if (current) blockRows.push_back(current->Finish());
-    };
-
+    std::optional<BlockRows> blockRows;
     bool whole = text.size() < kParallelChars;
     if (!whole) {
-        const QString lead = leadLine(text);
-        const std::vector<qsizetype> starts =
-            rowStarts(text, lead, static_cast<std::size_t>(fitRows));
-        if (starts.empty()) return std::nullopt;
-        rows = static_cast<int>(starts.size() - 1);
-        const int pieces = (row + rows - 1) / kBlockRows - firstBlock + 1;
-        blockRows.assign(static_cast<std::size_t>(pieces), {});
-        std::atomic<bool> misread{false};
-        std::atomic<int> done{0};
-        ForEachPiece(static_cast<std::size_t>(pieces), [&](std::size_t k) {
-            if (stopped() || misread.load(std::memory_order_relaxed)) return;
-            const int top = (firstBlock + static_cast<int>(k)) * kBlockRows;
-            const int from = std::max(row, top), to = std::min(row + rows, top + kBlockRows);
-            BlockRow piece(from - top);
-            if (!readPiece(text, lead, starts, static_cast<std::size_t>(from - row),
-                           static_cast<std::size_t>(to - row), maxCols, piece)) {
-                misread.store(true, std::memory_order_relaxed);
-                return;
-            }
-            blockRows[k] = piece.Finish();
-            if (work)
-                work->percent.store(90 * (done.fetch_add(1, std::memory_order_relaxed) + 1) /
-                                        pieces,
-                                    std::memory_order_relaxed);
-        });
-        // Never expected: the parser split lines in a way that pieces cannot follow.
-        whole = misread.load();
+        bool misread = false;
+        blockRows = readInPieces(text, row, fitRows, maxCols, work, rows, misread);
+        if (!blockRows && !misread) return std::nullopt;
+        whole = misread;
     }
-    if (stopped()) return std::nullopt;
-    if (whole) readWhole();
-    if (stopped()) return std::nullopt;
+    if (stopped(work)) return std::nullopt;
+    if (whole) blockRows = readWhole(text, row, fitRows, maxCols, rows);
+    if (stopped(work)) return std::nullopt;
 
     std::size_t width = 0;
-    for (const auto& blocks : blockRows)
+    for (const auto& blocks : *blockRows)
         width = std::max(width, blocks.size());
     if (width == 0) return std::nullopt;
 
-    const auto patchOf = [&](int at, std::size_t fromCol, std::size_t cols, int count) {
-        CellPatch p{at, row, static_cast<int>(cols), count, {}};
-        const auto perColumn = static_cast<std::size_t>(p.BlocksPerColumn());
-        p.blocks.resize(cols * perColumn);
-        for (std::size_t k = 0; k < perColumn; ++k) {
-            auto& source = blockRows[k];
-            for (std::size_t c = 0; c < cols && fromCol + c < source.size(); ++c)
-                p.blocks[c * perColumn + k] = std::move(source[fromCol + c]);
-        }
-        if (p.Empty()) p.blocks.clear();
-        return p;
-    };
-    PastePlan plan{patchOf(col, 0, std::min(width, fit), rows), std::nullopt};
+    PastePlan plan{patchOf(*blockRows, col, row, 0, std::min(width, fit), rows), std::nullopt};
     if (spillRows && width == fit + 1 && *spillRows > 0)
-        plan.spill = patchOf(0, fit, 1, std::min(rows, *spillRows));
+        plan.spill = patchOf(*blockRows, 0, row, fit, 1, std::min(rows, *spillRows));
     if (work) work->percent.store(90, std::memory_order_relaxed);
     return plan;
 }

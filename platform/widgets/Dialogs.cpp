@@ -17,6 +17,7 @@
 #include <exception>
 #include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -131,8 +132,8 @@ private:
 };
 } // namespace
 
-void SetProgressHandler(ProgressHandler h) {
-    progressHandler() = std::move(h);
+ProgressHandler SetProgressHandler(ProgressHandler h) {
+    return std::exchange(progressHandler(), std::move(h));
 }
 
 bool RunWithProgress(const std::function<void()>& work, const std::function<ProgressState()>& poll,

@@ -36,8 +36,8 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
                      const std::function<void()>& cancel);
 
 // Test seam: while a handler is set, no window is shown; the handler sees each state polled
-// and returns false to cancel.
+// and returns false to cancel. Returns the handler set before.
 using ProgressHandler = std::function<bool(const ProgressState&)>;
-void SetProgressHandler(ProgressHandler handler);
+ProgressHandler SetProgressHandler(ProgressHandler handler);
 
 } // namespace platform

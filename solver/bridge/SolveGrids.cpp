@@ -1,5 +1,6 @@
 #include "SolveGrids.h"
 
+#include "cells/Parallel.h"
 #include "linear_system.h"
 #include "text/SysUtils.h"
 #include "text/Texts.h"
@@ -16,7 +17,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace solver {
@@ -45,22 +45,17 @@ private:
     bool on_;
 };
 
-// Runs body(first, last) over row ranges on several threads when the work is large.
-template <class Body> void forRows(std::size_t n, std::size_t cellsPerRow, Body body) {
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = n * cellsPerRow < kParallelCells ? 1 : std::min<std::size_t>(hw, n);
-    if (threads <= 1) {
-        body(std::size_t{0}, n);
-        return;
-    }
-    std::vector<std::jthread> pool;
-    pool.reserve(threads - 1);
-    const std::size_t chunk = (n + threads - 1) / threads;
-    for (std::size_t t = 1; t < threads; ++t) {
-        const std::size_t first = std::min(n, t * chunk), last = std::min(n, first + chunk);
-        pool.emplace_back([=] { body(first, last); });
-    }
-    body(0, std::min(n, chunk));
+// Rows and columns per tile when A's cells are read.
+constexpr std::size_t kTile = 64;
+
+// Calls rows(first, last) for the rows of the system in tiles of kTile, on all cores when the
+// system is large. What a tile throws (out of memory for a long text) stops the tiles not yet
+// begun and is thrown here once every thread has ended.
+template <class Rows> void forRowTiles(std::size_t n, Rows rows) {
+    const std::size_t tiles = (n + kTile - 1) / kTile;
+    platform::ForEachPiece(
+        tiles, [&](std::size_t t) { rows(t * kTile, std::min(n, (t + 1) * kTile)); },
+        n * (n + 1) < kParallelCells ? 1 : 0);
 }
 
 std::unique_ptr<double[]> allocate(std::size_t count, std::size_t n) {
@@ -71,9 +66,6 @@ std::unique_ptr<double[]> allocate(std::size_t count, std::size_t n) {
             static_cast<double>(count) * sizeof(double) / (1 << 20), 0, 'f', 0));
     }
 }
-
-// Rows and columns per tile when A's cells are read.
-constexpr std::size_t kTile = 64;
 
 // Calls cell(r, c, value) for the cells of rows [first, last) of A, tile by tile, each column
 // of a tile in increasing c: the grid keeps its cells by column and the system by row, so
@@ -103,17 +95,15 @@ struct Check {
 Check residualCheck(const TStringGrid& gridA, const TStringGrid& gridB, std::size_t n,
                     const double* x) {
     std::vector<double> residual(n), rowNorm(n), rhs(n);
-    forRows(n, n + 1, [&](std::size_t first, std::size_t last) {
+    forRowTiles(n, [&](std::size_t first, std::size_t last) {
         for (std::size_t r = first; r < last; ++r) {
             rhs[r] = readB(gridB, r);
             residual[r] = -rhs[r];
         }
-        for (std::size_t r0 = first; r0 < last; r0 += kTile)
-            readRows(gridA, n, r0, std::min(last, r0 + kTile),
-                     [&](std::size_t r, std::size_t c, double v) {
-                         residual[r] = std::fma(v, x[c], residual[r]);
-                         rowNorm[r] += std::fabs(v);
-                     });
+        readRows(gridA, n, first, last, [&](std::size_t r, std::size_t c, double v) {
+            residual[r] = std::fma(v, x[c], residual[r]);
+            rowNorm[r] += std::fabs(v);
+        });
         for (std::size_t r = first; r < last; ++r)
             residual[r] = std::fabs(residual[r]);
     });
@@ -188,6 +178,115 @@ private:
     std::atomic<int> readPercent_{0};
 };
 
+// One solve of the grids' system: the steps that run beside the event loop (Compute), then
+// what the window is told (Refusal, Answer).
+class GridSolve {
+public:
+    GridSolve(std::size_t n, const TStringGrid& gridA, const TStringGrid& gridB)
+        : n_(n), gridA_(gridA), gridB_(gridB) {}
+
+    RunProgress progress;
+
+    // Everything but touching the window; may run on another thread.
+    void Compute() {
+        storage_ = allocate(n_ * n_ + 2 * n_, n_);
+        if (!readSystem()) return;
+        progress.Solving();
+        const std::optional<Outcome> result = solve(n_, a(), b(), x(), 0, progress.core, report_);
+        if (!result) return;
+        outcome_ = *result;
+        if (outcome_ != Outcome::Solved) return;
+        // An elimination that overflowed is an overflow even when x came out finite.
+        finite_ = !report_.eliminated_non_finite &&
+                  std::all_of(x(), x() + n_, [](double v) { return std::isfinite(v); });
+        if (!finite_) return;
+        progress.Estimating();
+        rcond_ = reciprocal_condition(n_, a(), report_);
+        progress.Writing();
+        texts_.resize(n_);
+        for (std::size_t r = 0; r < n_; ++r)
+            texts_[r] = FloatToStr(x()[r]);
+        check_ = residualCheck(gridA_, gridB_, n_, x());
+    }
+
+    // Shows why the system is refused; false when it is not.
+    bool ShowRefusal() const {
+        switch (outcome_) {
+        case Outcome::LinearDependence: {
+            const Report::DependentPair& pair = *report_.dependent;
+            ShowMessage(texts::kLinearDependence,
+                        texts::kLinearDependenceDetails.arg(pair.first + 1)
+                            .arg(pair.second + 1)
+                            .arg(pair.difference));
+            return true;
+        }
+        case Outcome::ZeroPivot: {
+            const Report::ZeroColumn& zero = *report_.zero_pivot;
+            ShowMessage(texts::kZeroPivot,
+                        texts::kZeroPivotDetails.arg(zero.step + 1).arg(zero.column + 1).arg(n_));
+            return true;
+        }
+        case Outcome::Solved:
+            break;
+        }
+        return false;
+    }
+
+    // Writes X and its check, or throws when the answer is not finite.
+    SolveResult WriteAnswer(TStringGrid& gridX) const {
+        // The last pivot is never tested before the division; an infinite or undefined answer
+        // is reported rather than written into the grid.
+        if (!finite_) {
+            if (report_.last_pivot_zero) throw EZeroDivide(texts::kLastPivotZeroAtStep.arg(n_));
+            throw EOverflow(texts::kOverflow);
+        }
+        const QString tip = checkText(n_, check_, rcond_);
+        const bool warn = untrustworthy(n_, rcond_, check_.backwardError);
+        // With the values, so that hovering shows every digit where a text rounds its value.
+        gridX.SetColumnTexts(0, texts_, std::vector<double>(x(), x() + n_));
+        gridX.setToolTip(tip);
+        gridX.setAccessibleDescription(tip);
+        // Writing the answer cleared the tint of the one before.
+        gridX.SetWarning(warn);
+        return {true, warn, rcond_, check_.backwardError};
+    }
+
+private:
+    double* a() const { return storage_.get(); }
+    double* b() const { return storage_.get() + n_ * n_; }
+    double* x() const { return storage_.get() + n_ * n_ + n_; }
+
+    // A and B into the system, on all cores for a large one; false when cancelled.
+    bool readSystem() {
+        double* const a = this->a();
+        double* const b = this->b();
+        const std::size_t n = n_;
+        std::atomic<std::size_t> rowsRead{0};
+        forRowTiles(n, [&](std::size_t first, std::size_t last) {
+            if (progress.core.Cancelled()) return;
+            readRows(gridA_, n, first, last,
+                     [a, n](std::size_t r, std::size_t c, double v) { a[r * n + c] = v; });
+            for (std::size_t r = first; r < last; ++r)
+                b[r] = readB(gridB_, r);
+            const std::size_t done =
+                rowsRead.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
+            progress.Reading(double(done) / double(n));
+        });
+        return !progress.core.Cancelled();
+    }
+
+    const std::size_t n_;
+    const TStringGrid& gridA_;
+    const TStringGrid& gridB_;
+    std::unique_ptr<double[]> storage_;
+    Outcome outcome_ = Outcome::Solved;
+    Report report_;
+    bool finite_ = false;
+    std::vector<QString> texts_;
+    Check check_{};
+    double rcond_ = 0;
+};
+
 } // namespace
 
 SolveResult SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB,
@@ -195,104 +294,22 @@ SolveResult SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& g
     if (order <= 0) return {};
     const auto n = static_cast<std::size_t>(order);
     // n² + 2n doubles; n is below 2^31, so n² fits but the byte count may not.
-    const std::size_t cells = n * n + 2 * n;
-    if (cells > std::numeric_limits<std::size_t>::max() / sizeof(double))
+    if (n * n + 2 * n > std::numeric_limits<std::size_t>::max() / sizeof(double))
         throw EOutOfMemory(texts::kOutOfMemoryForOrder.arg(order));
 
     BusyCursor busy(order >= kBusyOrder);
-    RunProgress progress;
-    std::unique_ptr<double[]> storage;
-    Outcome outcome = Outcome::Solved;
-    Report report;
-    bool finite = false;
-    std::vector<QString> texts;
-    Check check{};
-    double rcond = 0;
-
-    // Everything but touching the window; on another thread for a large system.
-    const auto work = [&] {
-        storage = allocate(cells, n);
-        double* a = storage.get();
-        double* b = a + n * n;
-        double* x = b + n;
-
-        std::atomic<std::size_t> rowsRead{0};
-        forRows(n, n + 1, [&](std::size_t first, std::size_t last) {
-            for (std::size_t r0 = first; r0 < last && !progress.core.Cancelled(); r0 += kTile) {
-                const std::size_t r1 = std::min(last, r0 + kTile);
-                readRows(gridA, n, r0, r1,
-                         [a, n](std::size_t r, std::size_t c, double v) { a[r * n + c] = v; });
-                for (std::size_t r = r0; r < r1; ++r)
-                    b[r] = readB(gridB, r);
-                const std::size_t done =
-                    rowsRead.fetch_add(r1 - r0, std::memory_order_relaxed) + (r1 - r0);
-                progress.Reading(double(done) / double(n));
-            }
-        });
-        if (progress.core.Cancelled()) return;
-
-        progress.Solving();
-        const std::optional<Outcome> result = solve(n, a, b, x, 0, progress.core, report);
-        if (!result) return;
-        outcome = *result;
-        if (outcome != Outcome::Solved) return;
-
-        // An elimination that overflowed is an overflow even when x came out finite.
-        finite = !report.eliminated_non_finite &&
-                 std::all_of(x, x + n, [](double v) { return std::isfinite(v); });
-        if (!finite) return;
-        progress.Estimating();
-        rcond = reciprocal_condition(n, a, report);
-        progress.Writing();
-        texts.resize(n);
-        for (std::size_t r = 0; r < n; ++r)
-            texts[r] = FloatToStr(x[r]);
-        check = residualCheck(gridA, gridB, n, x);
-    };
-
+    GridSolve run(n, gridA, gridB);
     if (order >= kProgressOrder) {
-        const auto poll = [&progress] { return progress.State(); };
-        if (!platform::RunWithProgress(work, poll, [&progress] { progress.core.Cancel(); }))
+        RunProgress& progress = run.progress;
+        if (!platform::RunWithProgress([&run] { run.Compute(); },
+                                       [&progress] { return progress.State(); },
+                                       [&progress] { progress.core.Cancel(); }))
             return {};
     } else {
-        work();
+        run.Compute();
     }
-
-    switch (outcome) {
-    case Outcome::LinearDependence: {
-        const Report::DependentPair& pair = *report.dependent;
-        ShowMessage(texts::kLinearDependence, texts::kLinearDependenceDetails.arg(pair.first + 1)
-                                                  .arg(pair.second + 1)
-                                                  .arg(pair.difference));
-        return {};
-    }
-    case Outcome::ZeroPivot: {
-        const Report::ZeroColumn& zero = *report.zero_pivot;
-        ShowMessage(texts::kZeroPivot,
-                    texts::kZeroPivotDetails.arg(zero.step + 1).arg(zero.column + 1).arg(n));
-        return {};
-    }
-    case Outcome::Solved:
-        break;
-    }
-
-    // The last pivot is never tested before the division; an infinite or undefined answer
-    // is reported rather than written into the grid.
-    if (!finite) {
-        if (report.last_pivot_zero) throw EZeroDivide(texts::kLastPivotZeroAtStep.arg(n));
-        throw EOverflow(texts::kOverflow);
-    }
-
-    const QString tip = checkText(n, check, rcond);
-    const bool warn = untrustworthy(n, rcond, check.backwardError);
-    // With the values, so that hovering shows every digit where a text rounds its value.
-    const double* x = storage.get() + n * n + n;
-    gridX.SetColumnTexts(0, texts, std::vector<double>(x, x + n));
-    gridX.setToolTip(tip);
-    gridX.setAccessibleDescription(tip);
-    // Writing the answer cleared the tint of the one before.
-    gridX.SetWarning(warn);
-    return {true, warn, rcond, check.backwardError};
+    if (run.ShowRefusal()) return {};
+    return run.WriteAnswer(gridX);
 }
 
 } // namespace solver

@@ -1,5 +1,6 @@
 // SolveGrids through real grids held by a small test form.
 #include "SolveGrids.h"
+#include "answered_progress.h"
 #include "linear_system.h"
 #include "recorded_boxes.h"
 #include "reference_solver.h"
@@ -70,12 +71,13 @@ Q_DECLARE_METATYPE(Column)
 class BridgeTests : public QObject {
     Q_OBJECT
 
-    // Fills a random n×n system that passes the row check; returns the core's answer to it.
+    // Fills a random n×n system that passes the row check; returns the literal elimination's
+    // answer to it, which the core's matches bit for bit.
     std::vector<double> fillRandom(int n, unsigned stream) {
         form->shape(n);
         std::mt19937_64 rng(stream);
         std::uniform_real_distribution<double> u(-1000, 1000);
-        std::vector<double> a(n * n), b(n), x(n);
+        std::vector<double> a(n * n), b(n);
         for (int r = 0; r < n; ++r) {
             for (int c = 0; c < n; ++c) {
                 a[r * n + c] = u(rng);
@@ -84,9 +86,9 @@ class BridgeTests : public QObject {
             b[r] = u(rng);
             form->b.SetCells(0, r, FloatToStrExact(b[r]));
         }
-        if (solver::solve(n, a.data(), b.data(), x.data(), 1) != solver::Outcome::Solved)
-            qFatal("the random system does not solve");
-        return x;
+        reference::Result want = reference::solve(n, a, b);
+        if (want.outcome != solver::Outcome::Solved) qFatal("the random system does not solve");
+        return std::move(want.x);
     }
 
 private slots:
@@ -378,16 +380,17 @@ private slots:
         QStringList phases;
         int last = -1;
         bool backwards = false;
-        platform::SetProgressHandler([&](const platform::ProgressState& state) {
-            if (phases.isEmpty() || phases.back() != state.phase) phases << state.phase;
-            backwards = backwards || state.percent < last;
-            last = state.percent;
-            return true;
-        });
         order = n;
         testsupport::RecordedBoxes boxes;
-        solveForm();
-        platform::SetProgressHandler({});
+        {
+            testsupport::AnsweredProgress progress([&](const platform::ProgressState& state) {
+                if (phases.isEmpty() || phases.back() != state.phase) phases << state.phase;
+                backwards = backwards || state.percent < last;
+                last = state.percent;
+                return true;
+            });
+            solveForm();
+        }
         QVERIFY(boxes.Empty());
         QVERIFY(!phases.isEmpty());
         QVERIFY(!backwards);
@@ -415,14 +418,13 @@ private slots:
             form->x.SetCells(0, r, "old");
         const QStringList aBefore = form->allA(), bBefore = form->column(form->b);
         int polls = 0;
-        platform::SetProgressHandler([&](const platform::ProgressState&) {
+        testsupport::AnsweredProgress progress([&](const platform::ProgressState&) {
             ++polls;
             return false;
         });
         order = n;
         testsupport::RecordedBoxes boxes;
         solveForm();
-        platform::SetProgressHandler({});
         QCOMPARE(polls, 1);
         QVERIFY(boxes.Empty());
         QCOMPARE(form->column(form->x), QStringList(n, "old"));

@@ -5,7 +5,9 @@
 // through. Failures go to allocations that the program's own code asks for (see fromOwnCode).
 // It also cancels long changes at their progress window. Built without the allocation hook
 // (LORVIK_NO_ALLOCATION_HOOK, for the thread sanitizer), it only cancels.
+#include "answered_progress.h"
 #include "application_tests.h"
+#include "grid_window.h"
 #include "recorded_boxes.h"
 #include "text/Texts.h"
 #include "widgets/GridCommands.h"
@@ -14,158 +16,21 @@
 #include <QClipboard>
 #include <QtTest>
 
-#include <array>
-#include <atomic>
-#include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <new>
-#include <string_view>
-
-#include <link.h>
+#include <optional>
 
 #ifndef LORVIK_NO_ALLOCATION_HOOK
-namespace {
-
-// The code whose allocations may fail: this program's own and the C++ library's. Qt's item
-// views are not written to survive a failing allocation of their own bookkeeping, so theirs
-// are left alone: the program cannot make Qt's internals all or nothing.
-struct CodeRange {
-    std::uintptr_t from = 0, to = 0;
-};
-std::array<CodeRange, 16> ownCode;
-std::size_t ownRanges = 0;
-
-int noteOwnCode(dl_phdr_info* info, std::size_t, void*) {
-    const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
-    if (!name.empty() && name.find("libstdc++") == std::string_view::npos) return 0;
-    for (int i = 0; i < info->dlpi_phnum && ownRanges < ownCode.size(); ++i) {
-        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
-        const std::uintptr_t from = info->dlpi_addr + segment.p_vaddr;
-        ownCode[ownRanges++] = {from, from + segment.p_memsz};
-    }
-    return 0;
-}
-
-bool fromOwnCode(const void* caller) {
-    const auto at = reinterpret_cast<std::uintptr_t>(caller);
-    for (std::size_t i = 0; i < ownRanges; ++i)
-        if (at >= ownCode[i].from && at < ownCode[i].to) return true;
-    return false;
-}
-
-// Calls of operator new from that code since arming; the call numbered failAt throws.
-// 0: disarmed.
-std::atomic<long> calls{0};
-std::atomic<long> failAt{0};
-
-void* allocate(std::size_t size, std::size_t alignment, const void* caller) {
-    const long at = failAt.load(std::memory_order_relaxed);
-    if (at > 0 && fromOwnCode(caller) && calls.fetch_add(1, std::memory_order_relaxed) + 1 == at)
-        throw std::bad_alloc();
-    if (size == 0) size = 1;
-    void* p = alignment
-                  ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                  : std::malloc(size);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void* allocateOrNull(std::size_t size, std::size_t alignment, const void* caller) noexcept {
-    try {
-        return allocate(size, alignment, caller);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-// Arms the failure for the scope; afterwards calls says how many allocations there were.
-class FailingAllocation {
-public:
-    explicit FailingAllocation(long k) {
-        if (ownRanges == 0) dl_iterate_phdr(noteOwnCode, nullptr);
-        calls.store(0);
-        failAt.store(k);
-    }
-    ~FailingAllocation() { failAt.store(0); }
-    FailingAllocation(const FailingAllocation&) = delete;
-    FailingAllocation& operator=(const FailingAllocation&) = delete;
-};
-
-} // namespace
-
-// Each passes on its caller: the code that asked for the memory.
-#define CALLER __builtin_return_address(0)
-void* operator new(std::size_t size) {
-    return allocate(size, 0, CALLER);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size, 0, CALLER);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocateOrNull(size, 0, CALLER);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocateOrNull(size, 0, CALLER);
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-    return allocate(size, static_cast<std::size_t>(a), CALLER);
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-    return allocate(size, static_cast<std::size_t>(a), CALLER);
-}
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return allocateOrNull(size, static_cast<std::size_t>(a), CALLER);
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return allocateOrNull(size, static_cast<std::size_t>(a), CALLER);
-}
-#undef CALLER
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
+#include "failing_allocation.h"
 
 namespace {
 
 // A window with A (4 columns, 70 rows: two blocks of rows) whose spill grid is B, as the main
 // window has them, and a history with steps both to undo and to redo.
-struct Window {
-    QWidget window;
-    TStringGrid* a = new TStringGrid(&window);
-    TStringGrid* b = new TStringGrid(&window);
-
-    Window() {
-        b->setObjectName("B");
-        a->SetSpillGrid("B");
-        a->SetColCount(4);
-        b->SetColCount(1);
-        for (TStringGrid* g : {a, b})
-            g->SetRowCount(70);
+struct Window : testsupport::GridWindow {
+    Window() : GridWindow(4, 70) {
         for (int r = 0; r < 70; r += 3)
             a->SetCells(r % 4, r, QStringLiteral("%1").arg(r));
-        window.show();
         type(2, 63, QStringLiteral("−0,5"));
         paste(0, 62, "1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n");
         type(3, 0, QStringLiteral("x"));
@@ -174,11 +39,7 @@ struct Window {
     void type(int col, int row, const QString& text) {
         QVERIFY(a->Model().setData(a->Model().index(row, col), text));
     }
-    void paste(int col, int row, const QString& text) {
-        QGuiApplication::clipboard()->setText(text);
-        a->setCurrentIndex(a->Model().index(row, col));
-        a->PasteClipboard();
-    }
+    void paste(int col, int row, const QString& text) { Paste(a, col, row, text); }
     platform::EditHistory& history() { return platform::HistoryOf(a); }
 };
 
@@ -340,21 +201,12 @@ namespace {
 
 // Grids large enough that a paste, its undo and its redo run beside the event loop, with the
 // progress window's seam answering.
-struct LargeWindow {
+struct LargeWindow : testsupport::GridWindow {
     // 260 columns of 64 blocks: more blocks than an undo does at once.
     static constexpr int kCols = 260, kRows = 64 * platform::kBlockRows;
-    QWidget window;
-    TStringGrid* a = new TStringGrid(&window);
-    TStringGrid* b = new TStringGrid(&window);
     QString block;
 
-    LargeWindow() {
-        b->setObjectName("B");
-        a->SetSpillGrid("B");
-        a->SetColCount(kCols);
-        b->SetColCount(1);
-        for (TStringGrid* g : {a, b})
-            g->SetRowCount(kRows);
+    LargeWindow() : GridWindow(kCols, kRows) {
         a->SetCells(5, 7, "typed before");
         // One column more than A has: the last goes into B.
         for (int r = 0; r < kRows; ++r)
@@ -363,11 +215,7 @@ struct LargeWindow {
                 block += c < kCols ? '\t' : '\n';
             }
     }
-    void paste() {
-        QGuiApplication::clipboard()->setText(block);
-        a->setCurrentIndex(a->Model().index(0, 0));
-        a->PasteClipboard();
-    }
+    void paste() { Paste(a, 0, 0, block); }
     // Every text of both grids and the history, in a few numbers.
     QString state() {
         std::size_t hash = 14695981039346656037u;
@@ -393,10 +241,7 @@ class Cancelling : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        platform::SetProgressHandler({});
-        QGuiApplication::clipboard()->clear();
-    }
+    void cleanup() { QGuiApplication::clipboard()->clear(); }
 
     // Whenever the user cancels, every grid and the history stay as they were; a change that
     // ended before the cancel came is whole.
@@ -417,10 +262,11 @@ private slots:
         QFETCH(int, polls);
         testsupport::RecordedBoxes boxes;
         int reports = 0;
-        platform::SetProgressHandler([&reports](const platform::ProgressState& s) {
-            reports += s.phase.isEmpty() ? 0 : 1;
-            return true;
-        });
+        std::optional<testsupport::AnsweredProgress> counting(
+            std::in_place, [&reports](const platform::ProgressState& s) {
+                reports += s.phase.isEmpty() ? 0 : 1;
+                return true;
+            });
         // The change under test is the step after `before` of these, here made whole.
         const std::function<void(LargeWindow&)> steps[] = {[](LargeWindow& w) { w.paste(); },
                                                            [](LargeWindow& w) { w.a->Undo(); },
@@ -441,7 +287,8 @@ private slots:
 
         int answered = 0;
         bool cancelled = false;
-        platform::SetProgressHandler([&](const platform::ProgressState&) {
+        counting.reset();
+        testsupport::AnsweredProgress cancelling([&](const platform::ProgressState&) {
             cancelled = cancelled || answered >= polls;
             ++answered;
             return !cancelled;

@@ -3,6 +3,7 @@
 // an HTML table, the cell after a paste, and an editor of any length. Run at the screen's own
 // density and again at twice it.
 #include "application_tests.h"
+#include "grid_window.h"
 #include "text/SysUtils.h"
 #include "text/Texts.h"
 #include "widgets/CellDelegate.h"
@@ -76,20 +77,13 @@ int narrowestShowing(TStringGrid& g, const QString& text, const Device& device) 
     return -1;
 }
 
-struct Grids {
-    QWidget window;
-    TStringGrid* a = new TStringGrid(&window);
-    TStringGrid* x = new TStringGrid(&window);
-    Grids() {
-        for (TStringGrid* g : {a, x}) {
-            g->SetRowCount(3);
-            g->SetColCount(g == a ? 3 : 1);
-        }
+// A (3×3, non-numbers marked) and the answer grid X below it; B is not needed here.
+struct Grids : testsupport::GridWindow {
+    Grids() : GridWindow(3, 3) {
+        b->hide();
         a->SetMarkNonNumbers(true);
-        x->SetEditable(false);
         x->move(0, 120);
         window.resize(400, 300);
-        window.show();
     }
 };
 

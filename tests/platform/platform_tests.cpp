@@ -2,6 +2,7 @@
 // handling of escaped exceptions.
 #include "application_tests.h"
 #include "cells/CellBlock.h"
+#include "grid_window.h"
 #include "recorded_boxes.h"
 #include "text/SysUtils.h"
 #include "text/Texts.h"
@@ -44,30 +45,11 @@ using Ranges = QList<Range>;
 using GridEdit = std::function<void(TStringGrid&)>;
 
 // A window with a coefficient grid A (3×3) that spills into a column grid B (3 rows), as the
-// main window has them; C is a read-only grid like X.
-struct TwoGrids {
-    QWidget window;
-    TStringGrid* a = new TStringGrid(&window);
-    TStringGrid* b = new TStringGrid(&window);
-    TStringGrid* c = new TStringGrid(&window);
-    TwoGrids() {
-        b->setObjectName("B");
-        a->SetSpillGrid("B");
-        for (TStringGrid* g : {a, b, c}) {
-            g->SetRowCount(3);
-            g->SetColCount(g == a ? 3 : 1);
-        }
-        c->SetEditable(false);
-        window.show();
-    }
-    // The texts of a grid as rows of cells, the way a test states them.
-    static platform::CellRows texts(const TStringGrid* g) {
-        platform::CellRows rows(static_cast<std::size_t>(g->RowCount()));
-        for (int r = 0; r < g->RowCount(); ++r)
-            for (int col = 0; col < g->ColCount(); ++col)
-                rows[static_cast<std::size_t>(r)].push_back(g->Cells(col, r));
-        return rows;
-    }
+// main window has them; C is the read-only grid X.
+struct TwoGrids : testsupport::GridWindow {
+    TStringGrid* c = x;
+    TwoGrids() : GridWindow(3, 3) {}
+    static platform::CellRows texts(const TStringGrid* g) { return Texts(g); }
 };
 
 void key(TStringGrid* g, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {

@@ -1,10 +1,13 @@
 #pragma once
 // The main() of the test programs that need the program's own application object.
 
+#include "answered_progress.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Forms.h"
 
 #include <QtTest>
+
+#include <optional>
 
 namespace testsupport {
 
@@ -23,11 +26,11 @@ int RunInApplication(int argc, char** argv, ProgressWindows progress = ProgressW
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::SetArguments(argc, argv);
     Application->Initialize();
-    if (progress == ProgressWindows::Answered)
-        platform::SetProgressHandler([](const platform::ProgressState&) { return true; });
+    std::optional<AnsweredProgress> answered;
+    if (progress == ProgressWindows::Answered) answered.emplace();
     int failed = 0;
     ((failed += runOne<Tests>(argc, argv)), ...);
-    platform::SetProgressHandler({});
+    answered.reset();
     Application->Finalize();
     return failed;
 }

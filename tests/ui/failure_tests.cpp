@@ -2,6 +2,7 @@
 // memory or a thread is the program's out-of-memory message with what it was doing, anything
 // else a Russian sentence with the system's own text. No English text of the system's alone.
 #include "Unit1.h"
+#include "answered_progress.h"
 #include "application_tests.h"
 #include "recorded_boxes.h"
 #include "text/SysUtils.h"
@@ -105,11 +106,12 @@ private slots:
             Form1->StringGrid2->SetCells(0, r, "old");
         }
         testsupport::RecordedBoxes boxes;
-        platform::SetProgressHandler([](const platform::ProgressState&) -> bool {
-            throw systemError(std::errc::resource_unavailable_try_again);
-        });
-        testsupport::Solve();
-        platform::SetProgressHandler({});
+        {
+            testsupport::AnsweredProgress failing([](const platform::ProgressState&) -> bool {
+                throw systemError(std::errc::resource_unavailable_try_again);
+            });
+            testsupport::Solve();
+        }
         QCOMPARE(boxes.Errors(), QStringList{texts::kOutOfMemoryWhile.arg(texts::kDoingSolve)});
         QCOMPARE(Form1->StringGrid2->Cells(0, 0), QStringLiteral("old"));
         QVERIFY(Form1->Button2->isEnabled());

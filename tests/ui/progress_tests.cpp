@@ -251,17 +251,18 @@ private slots:
         Form1->StringGrid3->setEnabled(false); // off before: stays off
         QList<QWidget*> onDuringWork;
         bool labelsOn = true;
-        platform::SetProgressHandler([&](const platform::ProgressState&) {
-            for (QWidget* w : controls())
-                if (w->isEnabled()) onDuringWork << w;
-            for (TLabel* l : {Form1->Label1, Form1->Label4})
-                labelsOn = labelsOn && l->isEnabled();
-            return true;
-        });
         std::atomic<int> steps{0};
-        QVERIFY(platform::RunWithProgress([&] { steps = 1; },
-                                          [] { return platform::ProgressState{}; }, [] {}));
-        platform::SetProgressHandler({});
+        {
+            testsupport::AnsweredProgress looking([&](const platform::ProgressState&) {
+                for (QWidget* w : controls())
+                    if (w->isEnabled()) onDuringWork << w;
+                for (TLabel* l : {Form1->Label1, Form1->Label4})
+                    labelsOn = labelsOn && l->isEnabled();
+                return true;
+            });
+            QVERIFY(platform::RunWithProgress([&] { steps = 1; },
+                                              [] { return platform::ProgressState{}; }, [] {}));
+        }
         QCOMPARE(steps.load(), 1);
         QCOMPARE(onDuringWork, QList<QWidget*>());
         QVERIFY(labelsOn);
@@ -270,12 +271,13 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Form1->Button1);
 
         // The same when the work fails.
-        platform::SetProgressHandler([](const platform::ProgressState&) { return true; });
-        QVERIFY_THROWS_EXCEPTION(
-            EOutOfMemory,
-            platform::RunWithProgress([] { throw EOutOfMemory(texts::kOutOfMemory); },
-                                      [] { return platform::ProgressState{}; }, [] {}));
-        platform::SetProgressHandler({});
+        {
+            testsupport::AnsweredProgress answered;
+            QVERIFY_THROWS_EXCEPTION(
+                EOutOfMemory,
+                platform::RunWithProgress([] { throw EOutOfMemory(texts::kOutOfMemory); },
+                                          [] { return platform::ProgressState{}; }, [] {}));
+        }
         QVERIFY(Form1->Button2->isEnabled());
     }
 
@@ -308,11 +310,12 @@ private slots:
             QTest::keyClick(Form1->StringGrid1, Qt::Key_Delete);
         };
         QTimer presser;
+        std::optional<testsupport::AnsweredProgress> pressing;
         if (window) {
             connect(&presser, &QTimer::timeout, this, round);
             presser.start(0);
         } else {
-            platform::SetProgressHandler([&](const platform::ProgressState&) {
+            pressing.emplace([&](const platform::ProgressState&) {
                 round();
                 return true;
             });
@@ -320,7 +323,7 @@ private slots:
         testsupport::Solve();
         const int paintsDuringSolve = painted.paints;
         presser.stop();
-        platform::SetProgressHandler({});
+        pressing.reset();
 
         QVERIFY(rounds > 0);
         // Beside the event loop, the window still paints.
