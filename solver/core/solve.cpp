@@ -14,15 +14,15 @@ namespace solver {
 namespace {
 
 std::optional<Outcome> run(std::size_t n, double* a, double* b, double* x, unsigned threads,
-                           Progress* progress, Report* report) {
+                           Progress* progress, Report* report, bool screen = true) {
     if (n == 0) return Outcome::Solved;
     threads = detail::tuning::threads_for(n, threads);
     const detail::Kernels& kern = detail::active_kernels();
     const detail::KeepWorkersAwake awake(threads);
     if (report) report->a_norm1 = detail::one_norm(threads, n, a);
     Report::DependentPair pair;
-    const bool dependent =
-        detail::rows_linearly_dependent(kern, threads, n, a, progress, report ? &pair : nullptr);
+    const bool dependent = screen && detail::rows_linearly_dependent(kern, threads, n, a, progress,
+                                                                     report ? &pair : nullptr);
     if (progress && progress->Cancelled()) return std::nullopt;
     if (dependent) {
         if (report) report->dependent = pair;
@@ -51,6 +51,12 @@ std::optional<Outcome> solve(std::size_t n, double* a, double* b, double* x, uns
                              Progress& progress, Report& report) {
     report = Report{};
     return run(n, a, b, x, threads, &progress, &report);
+}
+
+std::optional<Outcome> solve_unscreened(std::size_t n, double* a, double* b, double* x,
+                                        unsigned threads, Progress& progress, Report& report) {
+    report = Report{};
+    return run(n, a, b, x, threads, &progress, &report, false);
 }
 
 } // namespace solver

@@ -60,8 +60,9 @@ inline bool rows_linearly_dependent(const std::vector<std::vector<double>>& A, R
     return false;
 }
 
-// a: n×n row-major, b: n entries.
-inline Result solve(std::size_t n, const std::vector<double>& a, const std::vector<double>& b) {
+// a: n×n row-major, b: n entries. screen false: the elimination without the screen of the rows.
+inline Result solve(std::size_t n, const std::vector<double>& a, const std::vector<double>& b,
+                    bool screen = true) {
     Result res;
     std::vector<std::vector<double>> A(n);
     for (std::size_t r = 0; r < n; ++r) {
@@ -71,7 +72,7 @@ inline Result solve(std::size_t n, const std::vector<double>& a, const std::vect
     }
     std::vector<double> B = b;
 
-    if (rows_linearly_dependent(A, res)) {
+    if (screen && rows_linearly_dependent(A, res)) {
         res.outcome = solver::Outcome::LinearDependence;
         res.a = A;
         return res;

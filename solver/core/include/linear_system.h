@@ -103,6 +103,11 @@ Outcome solve(std::size_t n, double* a, double* b, double* x, unsigned threads, 
 std::optional<Outcome> solve(std::size_t n, double* a, double* b, double* x, unsigned threads,
                              Progress& progress, Report& report);
 
+// The same run without the screen of the rows: for a system that the user asks to have solved
+// although the screen would refuse it. A zero pivot still refuses (Outcome::ZeroPivot).
+std::optional<Outcome> solve_unscreened(std::size_t n, double* a, double* b, double* x,
+                                        unsigned threads, Progress& progress, Report& report);
+
 // The reciprocal of the 1-norm condition number, 1 / (‖A‖₁·‖A⁻¹‖₁), from the factors that a
 // solved run with a report left in lu: ‖A⁻¹‖₁ is estimated as LAPACK's dgecon does (Hager's
 // method with Higham's refinements, a handful of solves with the factors: O(n²)). The estimate
