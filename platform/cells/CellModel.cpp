@@ -73,6 +73,13 @@ QVariant CellModel::data(const QModelIndex& index, int role) const {
             return {};
         return exact_[col][row];
     }
+    case ValueNoteRole: {
+        const auto col = static_cast<std::size_t>(index.column());
+        const auto row = static_cast<std::size_t>(index.row());
+        if (col >= notes_.size() || row >= notes_[col].size() || notes_[col][row].isEmpty())
+            return {};
+        return notes_[col][row];
+    }
     default:
         return {};
     }
@@ -105,7 +112,7 @@ void CellModel::SetText(int col, int row, const QString& text) {
 }
 
 void CellModel::SetColumn(int col, const std::vector<QString>& texts,
-                          const std::vector<double>& exact) {
+                          const std::vector<double>& exact, const std::vector<QString>& notes) {
     if (col < 0 || col >= cols_) return;
     const int count = static_cast<int>(std::min<std::size_t>(texts.size(), rows_));
     // Room for the values first: once the texts are in, nothing may fail.
@@ -113,6 +120,9 @@ void CellModel::SetColumn(int col, const std::vector<QString>& texts,
     std::vector<double>& values = exact_[static_cast<std::size_t>(col)];
     if (values.size() < static_cast<std::size_t>(count))
         values.resize(count, std::numeric_limits<double>::quiet_NaN());
+    if (notes_.size() <= static_cast<std::size_t>(col)) notes_.resize(col + 1);
+    std::vector<QString>& said = notes_[static_cast<std::size_t>(col)];
+    if (said.size() < static_cast<std::size_t>(count)) said.resize(count);
     CellChange change;
     change.model = this;
     change.col = col;
@@ -148,8 +158,10 @@ void CellModel::SetColumn(int col, const std::vector<QString>& texts,
         MakeRoom(change);
         Install(change, blocks);
     }
-    for (std::size_t r = 0; r < static_cast<std::size_t>(count); ++r)
+    for (std::size_t r = 0; r < static_cast<std::size_t>(count); ++r) {
         values[r] = r < exact.size() ? exact[r] : std::numeric_limits<double>::quiet_NaN();
+        said[r] = r < notes.size() ? notes[r] : QString();
+    }
 }
 
 CellChange CellModel::PrepareText(int col, int row, const QString& text) {
@@ -333,6 +345,11 @@ void CellModel::notify(int left, int top, int right, int bottom) noexcept {
         std::vector<double>& values = exact_[static_cast<std::size_t>(c)];
         for (int r = top; r <= bottom && static_cast<std::size_t>(r) < values.size(); ++r)
             values[static_cast<std::size_t>(r)] = std::numeric_limits<double>::quiet_NaN();
+    }
+    for (int c = left; c <= right && static_cast<std::size_t>(c) < notes_.size(); ++c) {
+        std::vector<QString>& said = notes_[static_cast<std::size_t>(c)];
+        for (int r = top; r <= bottom && static_cast<std::size_t>(r) < said.size(); ++r)
+            said[static_cast<std::size_t>(r)].clear();
     }
     // The cells are in by now. A view that fails to take note of them (its own bookkeeping
     // out of memory) shows them at its next repaint: that failure is no reason to report the

@@ -50,6 +50,9 @@ public:
     // The value a cell's text stands for with all its digits (a double), where the program
     // wrote the text as a rounding of it; none once the text has changed since.
     static constexpr int ExactValueRole = Qt::UserRole;
+    // Lines the program gives about a cell's value (of an answer: its exact value, how many of
+    // its digits are right), shown when the cell is hovered; none once the text has changed.
+    static constexpr int ValueNoteRole = Qt::UserRole + 1;
 
     explicit CellModel(QObject* parent = nullptr);
 
@@ -74,9 +77,10 @@ public:
     void SetMarkNonNumbers(bool on) { markNonNumbers_ = on; }
     // Rows 0..texts.size()-1 of one column (those inside the shape), with one dataChanged that
     // spans the rows whose text changed. exact: the values the texts stand for, if they round
-    // them (ExactValueRole), until their texts change.
+    // them (ExactValueRole), and notes: what the program says of each value (ValueNoteRole),
+    // both until their texts change.
     void SetColumn(int col, const std::vector<QString>& texts,
-                   const std::vector<double>& exact = {});
+                   const std::vector<double>& exact = {}, const std::vector<QString>& notes = {});
     void SetRows(int rows);
     void SetCols(int cols);
     bool Editable() const { return editable_; }
@@ -126,6 +130,7 @@ private:
     EditHandler editHandler_;
     // By column, then row; NaN where no value was given or the text has changed since.
     std::vector<std::vector<double>> exact_;
+    std::vector<std::vector<QString>> notes_; // by column, then row; empty: none
 };
 
 } // namespace platform

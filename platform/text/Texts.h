@@ -77,7 +77,7 @@ inline const QString kDescribeB = QStringLiteral("Правые части. Пе�
 inline const QString kNonNumberHint = QStringLiteral("Не число — считается равным 0");
 
 // A cell's value with all its digits, where its text rounds it. %1: the value.
-inline const QString kExactValue = QStringLiteral("Точное значение: %1");
+inline const QString kAllDigits = QStringLiteral("Все цифры числа в ячейке: %1");
 
 // The first line of the answer's hint from an edit of the system until it is solved again.
 inline const QString kStaleAnswer =
@@ -95,5 +95,58 @@ inline const QString kPhaseWriting = QStringLiteral("Запись ответа�
 inline const QString kPhasePasting = QStringLiteral("Вставка блока…");
 inline const QString kPhaseUndoing = QStringLiteral("Отмена изменения…");
 inline const QString kPhaseRedoing = QStringLiteral("Повтор изменения…");
+
+// The exact answer of the system as typed: every number a cell holds is a fraction.
+inline const QString kPhaseExact = QStringLiteral("Точное решение…");
+// X's hint for one unknown. %1: the fraction in lowest terms; %2: its digits.
+inline const QString kExactAnswer = QStringLiteral("Точный ответ: %1");
+inline const QString kExactAnswerLong = QStringLiteral("Точный ответ: дробь из %1 цифр");
+// %1: the exact answer correctly rounded to 15 digits, where the cell shows other digits.
+inline const QString kExactRounded = QStringLiteral("Точный ответ, округлённый: %1");
+// %1 of the %2 digits the cell shows are right; a bound when no exact answer is known.
+inline const QString kCorrectDigits = QStringLiteral("Верных значащих цифр: %1 из %2");
+inline const QString kCorrectDigitsBound =
+    QStringLiteral("Верных значащих цифр: не меньше %1 из %2");
+inline const QString kNoCorrectDigitsBound =
+    QStringLiteral("Сколько цифр верны, оценить нельзя: система слишком плохо обусловлена.");
+
+// What the exact arithmetic found. %1: a rank, %2: the order or the other rank.
+inline const QString kExactUnique =
+    QStringLiteral("Точное решение единственно: A невырождена (ранг %1).");
+inline const QString kExactNone =
+    QStringLiteral("Решений нет: ранг A = %1 меньше ранга расширенной матрицы [A|B] = %2.");
+inline const QString kExactInfinite = QStringLiteral(
+    "Решений бесконечно много: ранг A = ранг [A|B] = %1 < %2; свободных неизвестных: %3. "
+    "Общее решение выражает базисные неизвестные через параметры t1, t2, …");
+inline const QString kRanks = QStringLiteral("Точный ранг A: %1, ранг [A|B]: %2.");
+// %1: the determinant as a fraction, or its length.
+inline const QString kDeterminant = QStringLiteral("Определитель A: %1");
+inline const QString kDeterminantLong = QStringLiteral("Определитель A: дробь из %1 цифр");
+// A row of A that is a combination of others ("строка 3 = строка 1 + строка 2").
+inline const QString kRowWord = QStringLiteral("строка %1");
+inline const QString kZeroRow = QStringLiteral("строка %1 = 0");
+inline const QString kDependenceNotInB = QStringLiteral(" (для B это равенство не выполняется)");
+// Why a refused system is refused, told from its exact answer.
+inline const QString kRefusedButNonSingular = QStringLiteral(
+    "Но матрица A невырождена (точный ранг %1): строки, разности которых без дробной части "
+    "равны, независимы. Кнопка «Решить без проверки строк» решит систему.");
+inline const QString kReallySingular =
+    QStringLiteral("Матрица A действительно вырождена: точный ранг %1 из %2.");
+inline const QString kSolveWithoutRowCheck = QStringLiteral("Решить без проверки строк");
+// Why no exact answer is shown. %1: the largest order solved exactly by itself.
+inline const QString kExactNotComputed = QStringLiteral(
+    "Точное решение не вычислялось: порядок больше %1 (его можно вычислить в окне ответа).");
+inline const QString kExactCancelled = QStringLiteral("Точное решение: вычисление отменено.");
+inline const QString kExactOutOfMemory =
+    QStringLiteral("Точное решение: недостаточно памяти (предел %1 МБ).");
+inline const QString kExactTooLong = QStringLiteral(
+    "Точное решение: число в ячейке слишком близко к нулю, чтобы хранить его точно.");
+inline const QString kExactFailed = QStringLiteral("Точное решение не получено: %1");
+// The cells that were not numbers and counted as 0. %1: how many; %2: the first few.
+inline const QString kZeroCells =
+    QStringLiteral("Внимание: %1 непустых ячеек не являются числами и считаются равными 0: %2");
+// One of them: %1 the grid ("A" or "B"), %2 its row, %3 its column (from 1), %4 its text.
+inline const QString kZeroCellA = QStringLiteral("A[%1, %2] «%3»");
+inline const QString kZeroCellB = QStringLiteral("B[%1] «%2»");
 
 } // namespace texts

@@ -72,8 +72,10 @@ QString CellToolTipText(const QAbstractItemView* view, const CellDelegate& deleg
     const QVariant exact = index.data(CellModel::ExactValueRole);
     if (exact.isValid() && !whole.empty()) {
         const QString digits = FloatToStrExact(exact.toDouble());
-        if (cut || digits != start) lines << texts::kExactValue.arg(digits);
+        if (cut || digits != start) lines << texts::kAllDigits.arg(digits);
     }
+    const QString note = index.data(CellModel::ValueNoteRole).toString();
+    if (!note.isEmpty() && !whole.empty()) lines << note;
     if (lines.isEmpty()) return own;
     if (!own.isEmpty()) lines.prepend(own);
     return lines.join(QChar('\n'));

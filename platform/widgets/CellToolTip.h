@@ -16,7 +16,8 @@ class CellDelegate;
 // What hovering the cell shows: the view's own tooltip, then what the cell adds: the hint of a
 // non-number, the whole text where the drawing (by delegate, in option's rectangle) is not all
 // of it, and the value the text stands for with all its digits (the model's ExactValueRole,
-// when given) where the text rounds it. Empty when there is nothing to show.
+// when given) where the text rounds it, then the cell's note (ValueNoteRole). Empty when there
+// is nothing to show.
 QString CellToolTipText(const QAbstractItemView* view, const CellDelegate& delegate,
                         const QStyleOptionViewItem& option, const QModelIndex& index);
 

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -217,8 +218,34 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
     return !cancelled;
 }
 
+ActionChooser& actionChooser() {
+    static ActionChooser c;
+    return c;
+}
+
 void SetBoxHandler(BoxHandler h) {
     handler() = std::move(h);
+}
+
+void SetActionChooser(ActionChooser chooser) {
+    actionChooser() = std::move(chooser);
+}
+
+bool ShowModalBoxWithAction(BoxKind kind, const QString& text, const QString& details,
+                            const QString& action) {
+    if (handler()) {
+        handler()(kind, text, details);
+        return actionChooser() && actionChooser()(action);
+    }
+    QWidget* parent = QApplication::activeWindow();
+    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    boxTitle(parent), text, QMessageBox::Ok, parent);
+    if (!details.isEmpty()) box.setDetailedText(details);
+    QPushButton* chosen = box.addButton(action, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == chosen;
 }
 
 void ShowModalBox(BoxKind kind, const QString& text, const QString& details) {

@@ -17,9 +17,17 @@ enum class BoxKind { Message, Error };
 // details, when not empty, are shown behind a button of the box.
 void ShowModalBox(BoxKind kind, const QString& text, const QString& details = {});
 
+// The same box with a second button, `action`, beside OK. OK stays the default button, so
+// Enter and Escape close the box as they close any other. True when the user chose the action.
+bool ShowModalBoxWithAction(BoxKind kind, const QString& text, const QString& details,
+                            const QString& action);
+
 // While a handler is set, boxes are handed to it instead of shown: no blocking, no timers.
 using BoxHandler = std::function<void(BoxKind, const QString& text, const QString& details)>;
 void SetBoxHandler(BoxHandler handler);
+// With the box handler: whether a box with an action has it chosen (no chooser: OK).
+using ActionChooser = std::function<bool(const QString& action)>;
+void SetActionChooser(ActionChooser chooser);
 
 // What a long piece of work reports of itself.
 struct ProgressState {

@@ -59,8 +59,9 @@ void TStringGrid::SetCells(int col, int row, const QString& text) {
 }
 
 void TStringGrid::SetColumnTexts(int col, const std::vector<QString>& texts,
-                                 const std::vector<double>& exact) {
-    model_->SetColumn(col, texts, exact);
+                                 const std::vector<double>& exact,
+                                 const std::vector<QString>& notes) {
+    model_->SetColumn(col, texts, exact, notes);
     if (stale_ || warning_) {
         stale_ = warning_ = false;
         warningLine_.clear();

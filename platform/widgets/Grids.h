@@ -41,9 +41,11 @@ public:
     // spans the rows whose text changed. This is how the program writes its answer into a
     // grid: the texts are current and trusted again, so the stale and warning states end.
     // exact: the values the texts stand for, if they round them (the model's ExactValueRole);
-    // hovering a cell shows its value with all its digits until its text changes.
+    // hovering a cell shows its value with all its digits until its text changes, and the
+    // cell's note (ValueNoteRole), when given.
     void SetColumnTexts(int col, const std::vector<QString>& texts,
-                        const std::vector<double>& exact = {});
+                        const std::vector<double>& exact = {},
+                        const std::vector<QString>& notes = {});
 
     int RowCount() const { return model_->rowCount(); }
     void SetRowCount(int rows) { model_->SetRows(rows); }

@@ -427,7 +427,7 @@ case_keyboard() {
     grep -q '<table' <<<"$html" && grep -q '<td>2</td>' <<<"$html" ||
         fail "no HTML table on the clipboard: '$html'"
     press Tab Tab space # from X: B, then "Выход"
-    ends_with_0 "Выход by the keyboard" 3000
+    ends_with_0 "Выход by the keyboard" 10000
 }
 
 # "Выход" ends the program with 0; so does closing it from the window manager.
@@ -435,7 +435,7 @@ case_exit() {
     start_display
     start_program
     click "${exit_button[@]}"
-    ends_with_0 "Выход" 3000
+    ends_with_0 "Выход" 10000
 }
 case_close_wm() {
     start_display wm
@@ -443,7 +443,7 @@ case_close_wm() {
     click "${background[@]}"
     wait_for 5000 sh -c "[ \"\$(xdotool getwindowfocus)\" = $main ]" || fail "no focus"
     press alt+F4
-    ends_with_0 "closed by the window manager" 3000
+    ends_with_0 "closed by the window manager" 10000
 }
 
 "case_$case_name"

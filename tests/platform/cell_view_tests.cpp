@@ -253,13 +253,13 @@ private slots:
         QTest::newRow("answer that fits, exact") << true << "3" << 3.0 << check << QStringList{};
         QTest::newRow("answer that fits, rounded")
             << true << "3" << 2.9999999999999996 << check
-            << QStringList{check, texts::kExactValue.arg("2,9999999999999996")};
+            << QStringList{check, texts::kAllDigits.arg("2,9999999999999996")};
         QTest::newRow("answer cut, exact as written")
             << true << "2,0000000000000004" << 2.0000000000000004 << check
             << QStringList{check, "2,0000000000000004"};
         QTest::newRow("answer cut, rounded")
             << true << "-0,999999999999999" << -0.9999999999999991 << ""
-            << QStringList{"-0,999999999999999", texts::kExactValue.arg("-0,9999999999999991")};
+            << QStringList{"-0,999999999999999", texts::kAllDigits.arg("-0,9999999999999991")};
         QTest::newRow("answer without a value")
             << true << "2,0000000000000004" << none << "" << QStringList{"2,0000000000000004"};
     }

@@ -18,14 +18,24 @@ public:
                 shown.append({kind, text});
                 details.append(more);
             });
+        platform::SetActionChooser([this](const QString& action) {
+            actions.append(action);
+            return chooseAction;
+        });
     }
-    ~RecordedBoxes() { platform::SetBoxHandler({}); }
+    ~RecordedBoxes() {
+        platform::SetActionChooser({});
+        platform::SetBoxHandler({});
+    }
     RecordedBoxes(const RecordedBoxes&) = delete;
     RecordedBoxes& operator=(const RecordedBoxes&) = delete;
 
     // Every box in the order shown, and the details of each (empty when it had none).
     QList<std::pair<platform::BoxKind, QString>> shown;
     QStringList details;
+    // The second buttons of the boxes that had one, and whether they are chosen.
+    QStringList actions;
+    bool chooseAction = false;
 
     QStringList Texts() const { return of(nullptr); }
     QStringList Errors() const { return of(&kError); }
@@ -34,6 +44,7 @@ public:
     void Clear() {
         shown.clear();
         details.clear();
+        actions.clear();
     }
 
 private:
