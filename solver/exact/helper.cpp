@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -331,8 +332,10 @@ Answer Solve(const System& system, const Options& options) {
     close(fds[1]);
     const int fd = fds[0];
 
+    // A wider pipe and larger reads: fewer wake-ups for an answer of megabytes.
+    fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
     std::string bytes;
-    char chunk[1 << 16];
+    std::vector<char> chunk(1 << 20);
     const int period = static_cast<int>(std::max<long long>(1, options.pollPeriod.count()));
     for (;;) {
         if (options.cancelled && options.cancelled()) {
@@ -351,9 +354,9 @@ Answer Solve(const System& system, const Options& options) {
             return outcome(Outcome::Failed, std::strerror(e));
         }
         if (r <= 0) continue;
-        const ssize_t k = read(fd, chunk, sizeof chunk);
+        const ssize_t k = read(fd, chunk.data(), chunk.size());
         if (k > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(k));
+            bytes.append(chunk.data(), static_cast<std::size_t>(k));
         } else if (k == 0) {
             break;
         } else if (errno != EINTR && errno != EAGAIN) {

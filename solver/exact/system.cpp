@@ -21,8 +21,9 @@ private:
     fmpz* v_;
 };
 
-// A prime near 2^62 that no typed system is likely to be built around.
-constexpr ulong kPrime = 4611686018427388039UL; // n_nextprime(2^62)
+// A prime for the quick rank test; below 2^21 FLINT's elimination modulo it is quickest. When
+// it divides det A (about one system in a million), the exact path below still answers.
+constexpr ulong kPrime = 1048583; // n_nextprime(2^20)
 
 std::size_t rankModPrime(const IntegerMatrix& a) {
     nmod_mat_t m;

@@ -220,10 +220,13 @@ TEST(ExactSystem, NonSingularSystemsGiveTheirExactAnswerAndDeterminant) {
         if (!c.x.empty()) {
             ASSERT_EQ(ref.x, c.x);
         }
-        const exact::Answer ans = exact::SolveHere(makeSystem(c.a, c.b));
+        exact::Options o;
+        o.determinant = true;
+        const exact::Answer ans = exact::SolveHere(makeSystem(c.a, c.b), o);
         expectUnique(ans, ref.x);
         ASSERT_TRUE(ans.determinantKnown);
         EXPECT_EQ(toMpq(ans.determinant), ref.det);
+        EXPECT_FALSE(exact::SolveHere(makeSystem(c.a, c.b)).determinantKnown); // not asked for
     }
 }
 
@@ -414,10 +417,13 @@ TEST(ExactHelper, GivesWhatTheWorkInProcessGives) {
     for (const UniqueCase& c : uniqueCases()) {
         SCOPED_TRACE(c.name);
         const exact::System s = makeSystem(c.a, c.b);
-        const exact::Answer here = exact::SolveHere(s), there = exact::Solve(s);
+        exact::Options o;
+        o.determinant = true;
+        const exact::Answer here = exact::SolveHere(s, o), there = exact::Solve(s, o);
         ASSERT_EQ(there.outcome, exact::Outcome::Unique) << there.failure;
         EXPECT_EQ(there.numerators, here.numerators);
         EXPECT_EQ(there.denominator, here.denominator);
+        EXPECT_TRUE(there.determinantKnown);
         EXPECT_EQ(there.determinant, here.determinant);
     }
     for (const SingularCase& c : singularCases()) {

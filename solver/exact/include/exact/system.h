@@ -102,8 +102,9 @@ struct Options {
     // Polled while the helper works; true ends the work (Outcome::Cancelled).
     std::function<bool()> cancelled;
     std::chrono::milliseconds pollPeriod{20};
-    // The exact determinant of a non-singular A costs about a fifth more than the answer.
-    bool determinant = true;
+    // The exact determinant of a non-singular A costs 15–20 % more than the answer (see
+    // bench/README.md), so it is computed only when asked for.
+    bool determinant = false;
     std::size_t maxDependences = 64;
 };
 
