@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -223,26 +224,45 @@ Answer decode(std::string_view bytes) {
     _exit(kOutOfMemoryExit);
 }
 
-void* helperAlloc(std::size_t n) {
-    void* p = std::malloc(n);
-    if (!p && n) outOfMemory();
+// The helper's FLINT and GMP allocations, counted against the budget (0: none). The helper
+// has one thread; these are its own copies after the fork.
+std::size_t gBudget = 0;
+std::size_t gInUse = 0;
+
+void* counted(void* p, std::size_t requested) {
+    if (!p) {
+        if (requested) outOfMemory();
+        return p;
+    }
+    gInUse += malloc_usable_size(p);
+    if (gBudget && gInUse > gBudget) outOfMemory();
     return p;
+}
+void uncount(void* p) {
+    // Blocks the caller allocated before the fork may be freed too; the count never wraps.
+    const std::size_t n = p ? malloc_usable_size(p) : 0;
+    gInUse -= std::min(n, gInUse);
+}
+
+void* helperAlloc(std::size_t n) {
+    return counted(std::malloc(n), n);
 }
 void* helperCalloc(std::size_t n, std::size_t size) {
-    void* p = std::calloc(n, size);
-    if (!p && n && size) outOfMemory();
-    return p;
+    return counted(std::calloc(n, size), n * size);
 }
 void* helperRealloc(void* p, std::size_t n) {
-    void* q = std::realloc(p, n);
-    if (!q && n) outOfMemory();
-    return q;
+    uncount(p);
+    return counted(std::realloc(p, n), n);
+}
+void helperFree(void* p) {
+    uncount(p);
+    std::free(p);
 }
 void* gmpRealloc(void* p, std::size_t, std::size_t n) {
     return helperRealloc(p, n);
 }
 void gmpFree(void* p, std::size_t) {
-    std::free(p);
+    helperFree(p);
 }
 
 // Address space in use now, in bytes (0 when /proc cannot tell).
@@ -272,11 +292,16 @@ bool writeAll(int fd, std::string_view s) {
 
 [[noreturn]] void runHelper(int fd, const System& system, const Options& options) {
     // Every allocation failure from here on ends the helper with kOutOfMemoryExit: FLINT's and
-    // GMP's would abort, C++'s would throw.
+    // GMP's would abort, C++'s would throw. FLINT's and GMP's allocations, nearly all of the
+    // work's memory, are counted against the budget; the address-space limit holds the rest
+    // (and memory the caller's heap held free at the fork, which the count sees but the limit
+    // does not).
+    gBudget = options.memoryBudget;
+    gInUse = 0;
     mp_set_memory_functions(helperAlloc, gmpRealloc, gmpFree);
-    __flint_set_memory_functions(helperAlloc, helperCalloc, helperRealloc, std::free);
+    __flint_set_memory_functions(helperAlloc, helperCalloc, helperRealloc, helperFree);
     std::set_new_handler(outOfMemory);
-    if (options.memoryBudget && MemoryBudgetEnforced()) {
+    if (options.memoryBudget && AddressSpaceLimited()) {
         const std::size_t limit = addressSpace() + options.memoryBudget;
         const rlimit rl{limit, limit};
         if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(kFailedExit);
@@ -307,7 +332,7 @@ Answer outcome(Outcome o, std::string why = {}) {
 
 } // namespace
 
-bool MemoryBudgetEnforced() {
+bool AddressSpaceLimited() {
 #ifdef LORVIK_EXACT_SANITIZED
     return false;
 #else
@@ -337,15 +362,25 @@ Answer Solve(const System& system, const Options& options) {
     std::string bytes;
     std::vector<char> chunk(1 << 20);
     const int period = static_cast<int>(std::max<long long>(1, options.pollPeriod.count()));
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        if (options.cancelled && options.cancelled()) {
+        const bool cancelled = options.cancelled && options.cancelled();
+        const bool late = options.timeLimit.count() > 0 &&
+                          std::chrono::steady_clock::now() - start >= options.timeLimit;
+        if (cancelled || late) {
             kill(pid, SIGKILL);
             close(fd);
             reap(pid);
-            return outcome(Outcome::Cancelled);
+            return outcome(cancelled ? Outcome::Cancelled : Outcome::OutOfTime);
+        }
+        int wait = period;
+        if (options.timeLimit.count() > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                start + options.timeLimit - std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::clamp<long long>(left.count() + 1, 1, period));
         }
         pollfd p{fd, POLLIN, 0};
-        const int r = poll(&p, 1, period);
+        const int r = poll(&p, 1, wait);
         if (r < 0 && errno != EINTR) {
             const int e = errno;
             kill(pid, SIGKILL);

@@ -456,9 +456,23 @@ TEST(ExactHelper, CancelEndsTheHelperAndLeavesNothingBehind) {
     EXPECT_TRUE(noChildLeft()); // killed and reaped
 }
 
+TEST(ExactHelper, ATimeLimitEndsTheHelperAsACancelDoes) {
+    const exact::System s = randomSystem(700, 3); // seconds of work
+    const std::size_t fds = openDescriptors();
+    exact::Options o;
+    o.timeLimit = std::chrono::milliseconds(30);
+    int polls = 0;
+    o.cancelled = [&] { return ++polls > 1000; }; // never, in effect
+    EXPECT_EQ(exact::Solve(s, o).outcome, exact::Outcome::OutOfTime);
+    EXPECT_LT(polls, 1000);
+    EXPECT_EQ(openDescriptors(), fds);
+    EXPECT_TRUE(noChildLeft());
+    // A small system well within the same limit gives its answer.
+    const exact::Answer small = exact::Solve(randomSystem(5, 4), o);
+    EXPECT_EQ(small.outcome, exact::Outcome::Unique) << small.failure;
+}
+
 TEST(ExactHelper, TheMemoryBudgetGivesOutOfMemoryAndEnoughOfItTheAnswer) {
-    if (!exact::MemoryBudgetEnforced())
-        GTEST_SKIP() << "the sanitizer's shadow memory leaves no room for an address-space limit";
     const exact::System s = randomSystem(250, 2);
     exact::Options o;
     // 64 KB: less than the whole-number copy of A alone (250² entries of 8 bytes).
