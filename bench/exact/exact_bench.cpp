@@ -1,5 +1,5 @@
 // exact_bench: the exact phase as the window will run it (read the cells' texts exactly, solve
-// in the helper process, round each component to its double, write each fraction) against
+// in the helper process, round each component to its double, write every fraction) against
 // FLINT's bare fmpq_mat_solve_dixon of the same system; and singular consistent systems,
 // their ranks and general solutions.
 //
@@ -8,8 +8,6 @@
 
 #include "exact/numbers.h"
 #include "exact/system.h"
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,18 +29,6 @@ double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Peak resident size of the largest helper reaped so far, in MB.
-double helperPeakMb() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024;
-}
-double selfPeakMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024;
 }
 
 // ---- Cell texts as a user types them ------------------------------------------------------
@@ -157,7 +143,7 @@ struct Phase {
 };
 
 // One exact phase end to end; `digits` gets the answer's size.
-Phase exactPhase(const Texts& t, bool determinant, std::size_t& digits, std::size_t& denDigits) {
+Phase exactPhase(const Texts& t, bool determinant, std::size_t& digits, double& workMb) {
     Phase ph;
     const auto t0 = Clock::now();
     const exact::System s = readSystem(t);
@@ -185,7 +171,7 @@ Phase exactPhase(const Texts& t, bool determinant, std::size_t& digits, std::siz
     digits = 0;
     for (const exact::Rational& v : x)
         digits = std::max(digits, exact::FractionText(v).size());
-    denDigits = exact::DigitCount(ans.denominator);
+    workMb = static_cast<double>(ans.workBytes) / (1 << 20);
     const auto t4 = Clock::now();
     if (sum == 12345.678) std::puts(""); // keeps the rounding from being optimised away
     ph.read = seconds(t0, t1);
@@ -209,23 +195,27 @@ double bareSolve(const Texts& t) {
 void uniqueTable(const std::vector<std::size_t>& orders, bool quick) {
     std::printf("Non-singular systems, one column B; times in seconds, medians of the runs\n");
     std::printf("%-9s %5s %4s | %8s %8s %8s %8s %8s | %8s %8s | %6s %6s | %8s %8s\n", "entries",
-                "n", "runs", "read", "solve", "round", "format", "phase", "no det", "bare", "ratio",
-                "r.nodet", "peak MB", "digits");
+                "n", "runs", "read", "solve", "round", "format", "phase", "+det", "bare", "ratio",
+                "r.+det", "work MB", "digits");
     for (Kind kind : {Kind::Decimals, Kind::Fractions}) {
         for (std::size_t n : orders) {
             const int runs = quick ? 1 : n <= 200 ? 5 : n <= 400 ? 3 : 1;
-            std::vector<double> read, solve, round, format, total, nodet, bare;
-            std::size_t digits = 0, denDigits = 0;
+            std::vector<double> read, solve, round, format, total, withDet, bare;
+            std::size_t digits = 0;
+            std::vector<double> work;
             for (int r = 0; r < runs; ++r) {
                 const Texts t = randomTexts(n, kind, 1000 + static_cast<unsigned>(n) + r);
-                const Phase ph = exactPhase(t, true, digits, denDigits);
+                double mb = 0;
+                const Phase ph = exactPhase(t, false, digits, mb);
+                work.push_back(mb);
                 read.push_back(ph.read);
                 solve.push_back(ph.solve);
                 round.push_back(ph.round);
                 format.push_back(ph.format);
                 total.push_back(ph.total());
-                std::size_t d2, e2;
-                nodet.push_back(exactPhase(t, false, d2, e2).total());
+                std::size_t d2;
+                double mb2;
+                withDet.push_back(exactPhase(t, true, d2, mb2).total());
                 bare.push_back(bareSolve(t));
             }
             const double b = median(bare);
@@ -233,10 +223,9 @@ void uniqueTable(const std::vector<std::size_t>& orders, bool quick) {
                 "%-9s %5zu %4d | %8.4f %8.4f %8.4f %8.4f %8.4f | %8.4f %8.4f | %6.2f %6.2f | "
                 "%8.1f %8zu\n",
                 kind == Kind::Decimals ? "decimals" : "fractions", n, runs, median(read),
-                median(solve), median(round), median(format), median(total), median(nodet), b,
-                median(total) / b, median(nodet) / b, helperPeakMb(), digits);
+                median(solve), median(round), median(format), median(total), median(withDet), b,
+                median(total) / b, median(withDet) / b, median(work), digits);
             std::fflush(stdout);
-            (void)denDigits;
         }
     }
 }
@@ -269,11 +258,12 @@ exact::System singularSystem(std::size_t n, unsigned seed) {
 void singularTable(const std::vector<std::size_t>& orders, bool quick) {
     std::printf("\nSingular consistent systems of rank n - 3 (decimal entries)\n");
     std::printf("%5s %4s | %8s %8s | %6s %6s %6s | %8s %8s\n", "n", "runs", "solve", "bare rref",
-                "rank", "free", "deps", "peak MB", "digits");
+                "rank", "free", "deps", "work MB", "digits");
     for (std::size_t n : orders) {
         const int runs = quick ? 1 : 3;
         std::vector<double> solve, bare;
         std::size_t rank = 0, free = 0, deps = 0, digits = 0;
+        std::vector<double> work;
         for (int r = 0; r < runs; ++r) {
             const exact::System s = singularSystem(n, 77 + static_cast<unsigned>(r));
             exact::Options o;
@@ -286,6 +276,7 @@ void singularTable(const std::vector<std::size_t>& orders, bool quick) {
                              ans.failure.c_str());
                 std::exit(1);
             }
+            work.push_back(static_cast<double>(ans.workBytes) / (1 << 20));
             rank = ans.rankA;
             free = ans.general.free.size();
             deps = ans.dependences.size();
@@ -305,7 +296,7 @@ void singularTable(const std::vector<std::size_t>& orders, bool quick) {
             bare.push_back(seconds(t1, Clock::now()));
         }
         std::printf("%5zu %4d | %8.4f %8.4f | %6zu %6zu %6zu | %8.1f %8zu\n", n, runs,
-                    median(solve), median(bare), rank, free, deps, helperPeakMb(), digits);
+                    median(solve), median(bare), rank, free, deps, median(work), digits);
         std::fflush(stdout);
     }
 }
@@ -317,11 +308,12 @@ int main(int argc, char** argv) {
     const std::vector<std::size_t> orders =
         quick ? std::vector<std::size_t>{10, 50}
               : std::vector<std::size_t>{10, 50, 100, 200, 400, 800};
-    std::printf("phase = read + solve (helper process, determinant included) + round + format;\n"
-                "no det = the same phase without the determinant; bare = fmpq_mat_solve_dixon;\n"
-                "ratio = phase / bare; peak MB = the largest helper's peak resident size (it\n"
-                "shares the benchmark's own %.1f MB); digits = the longest fraction of X\n\n",
-                selfPeakMb());
+    std::printf("phase = read (every cell's text, exactly) + solve (in the helper process)\n"
+                "+ round (each X(i) in lowest terms and its nearest double) + format (every\n"
+                "fraction as text);\n"
+                "+det = the same phase with the exact determinant; bare = fmpq_mat_solve_dixon;\n"
+                "ratio = phase / bare; work MB = the most FLINT and GMP held at once in the\n"
+                "helper (what the memory budget counts); digits = the longest fraction of X\n\n");
     uniqueTable(orders, quick);
     singularTable(quick ? std::vector<std::size_t>{20} : std::vector<std::size_t>{50, 200}, quick);
     return 0;

@@ -182,6 +182,7 @@ std::string encode(const Answer& a) {
     }
     w.word(a.determinantKnown);
     w.rational(a.determinant.get());
+    w.word(a.workBytes);
     w.word(a.failure.size());
     w.bytes += a.failure;
     return std::move(w.bytes);
@@ -213,6 +214,7 @@ Answer decode(std::string_view bytes) {
     }
     a.determinantKnown = r.word() != 0;
     r.rational(a.determinant.get());
+    a.workBytes = static_cast<std::size_t>(r.word());
     a.failure = r.text(r.count(1));
     if (!r.done()) throw Malformed{};
     return a;
@@ -228,6 +230,7 @@ Answer decode(std::string_view bytes) {
 // has one thread; these are its own copies after the fork.
 std::size_t gBudget = 0;
 std::size_t gInUse = 0;
+std::size_t gPeak = 0;
 
 void* counted(void* p, std::size_t requested) {
     if (!p) {
@@ -235,6 +238,7 @@ void* counted(void* p, std::size_t requested) {
         return p;
     }
     gInUse += malloc_usable_size(p);
+    gPeak = std::max(gPeak, gInUse);
     if (gBudget && gInUse > gBudget) outOfMemory();
     return p;
 }
@@ -297,7 +301,7 @@ bool writeAll(int fd, std::string_view s) {
     // (and memory the caller's heap held free at the fork, which the count sees but the limit
     // does not).
     gBudget = options.memoryBudget;
-    gInUse = 0;
+    gInUse = gPeak = 0;
     mp_set_memory_functions(helperAlloc, gmpRealloc, gmpFree);
     __flint_set_memory_functions(helperAlloc, helperCalloc, helperRealloc, helperFree);
     std::set_new_handler(outOfMemory);
@@ -307,7 +311,9 @@ bool writeAll(int fd, std::string_view s) {
         if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(kFailedExit);
     }
     try {
-        const std::string bytes = encode(SolveHere(system, options));
+        Answer a = SolveHere(system, options);
+        a.workBytes = gPeak;
+        const std::string bytes = encode(a);
         _exit(writeAll(fd, bytes) ? 0 : kFailedExit);
     } catch (...) {
         _exit(kFailedExit);

@@ -91,6 +91,9 @@ struct Answer {
     bool determinantKnown = false;
     Rational determinant;
     std::string failure; // Failed only, in English, for a log
+    // Solve only: the most memory FLINT and GMP held at once in the helper (what the budget
+    // counts), for a log and for choosing the budget.
+    std::size_t workBytes = 0;
 
     // X(i, c) in lowest terms (Unique).
     Rational value(std::size_t i, std::size_t c = 0) const;
