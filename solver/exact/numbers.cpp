@@ -62,7 +62,8 @@ void build(Rational& out, bool negative, const std::string& num, const std::stri
 constexpr std::int64_t kBeyondRange = 309; // 10^309 > the largest double
 constexpr std::int64_t kBelowRange = -325; // 10^-325 < half the smallest subnormal
 
-ReadStatus read(const Significant& p, const Significant& q, Rational& out) {
+// `written`: the significant digits the text itself holds.
+ReadStatus read(const Significant& p, const Significant& q, std::int64_t written, Rational& out) {
     fmpq_zero(out.get());
     if (q.digits.empty()) return ReadStatus::NotANumber;
     if (p.digits.empty()) return ReadStatus::Number;
@@ -71,7 +72,7 @@ ReadStatus read(const Significant& p, const Significant& q, Rational& out) {
     // |p/q| lies in (10^(low), 10^(low+2)) with low = e + size(p) - 1 - size(q).
     const std::int64_t low = e + p.size() - 1 - q.size();
     if (low >= kBeyondRange) return ReadStatus::NotANumber;
-    if (-e > kMaxDenominatorDigits) return ReadStatus::TooLong;
+    if (-e - written > kMaxDenominatorDigits) return ReadStatus::TooLong;
     build(out, p.negative != q.negative, p.digits, q.digits, e);
     if (low >= kBeyondRange - 3) {
         double d;
@@ -101,7 +102,7 @@ bool rounded(const Significant& p, const Significant& q, double& out) {
         return true;
     }
     Rational r;
-    if (read(p, q, r) != ReadStatus::Number) return false;
+    if (read(p, q, 0, r) != ReadStatus::Number) return false;
     if (!ToDouble(r, out)) return false;
     if (out == 0) out = zero;
     return true;
@@ -179,11 +180,13 @@ bool parseShown(std::string_view s, std::string& digits, bool& negative, std::in
 } // namespace
 
 ReadStatus ReadDecimal(const DecimalParts& d, Rational& out) {
-    return read(significant(d), kOne, out);
+    const Significant s = significant(d);
+    return read(s, kOne, s.size(), out);
 }
 
 ReadStatus ReadFraction(const DecimalParts& p, const DecimalParts& q, Rational& out) {
-    return read(significant(p), significant(q), out);
+    const Significant sp = significant(p), sq = significant(q);
+    return read(sp, sq, sp.size() + sq.size(), out);
 }
 
 bool ToDouble(const Rational& value, double& out) {
