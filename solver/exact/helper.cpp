@@ -64,13 +64,6 @@ public:
         integer(fmpq_numref(x));
         integer(fmpq_denref(x));
     }
-    void matrix(const IntegerMatrix& m) {
-        word(m.rows());
-        word(m.cols());
-        for (std::size_t i = 0; i < m.rows(); ++i)
-            for (std::size_t j = 0; j < m.cols(); ++j)
-                integer(m.at(i, j));
-    }
     void matrix(const RationalMatrix& m) {
         word(m.rows());
         word(m.cols());
@@ -118,15 +111,6 @@ public:
         if (fmpz_sgn(fmpq_denref(x)) <= 0) throw Malformed{};
         fmpq_canonicalise(x);
     }
-    IntegerMatrix integerMatrix() {
-        const std::size_t r = count(0), c = count(0);
-        if (c && r > (s_.size() - at_) / (16 * c)) throw Malformed{};
-        IntegerMatrix m(r, c);
-        for (std::size_t i = 0; i < r; ++i)
-            for (std::size_t j = 0; j < c; ++j)
-                integer(m.at(i, j));
-        return m;
-    }
     RationalMatrix rationalMatrix() {
         const std::size_t r = count(0), c = count(0);
         if (c && r > (s_.size() - at_) / (32 * c)) throw Malformed{};
@@ -164,7 +148,7 @@ std::string encode(const Answer& a) {
     w.word(static_cast<std::uint64_t>(a.outcome));
     w.word(a.rankA);
     w.word(a.rankAB);
-    w.matrix(a.numerators);
+    w.matrix(a.x);
     w.integer(a.denominator.get());
     w.indices(a.general.basic);
     w.indices(a.general.free);
@@ -196,7 +180,7 @@ Answer decode(std::string_view bytes) {
     a.outcome = static_cast<Outcome>(outcome);
     a.rankA = static_cast<std::size_t>(r.word());
     a.rankAB = static_cast<std::size_t>(r.word());
-    a.numerators = r.integerMatrix();
+    a.x = r.rationalMatrix();
     r.integer(a.denominator.get());
     a.general.basic = r.indices();
     a.general.free = r.indices();

@@ -136,8 +136,8 @@ void expectUnique(const exact::Answer& ans, const Matrix& expected) {
     const std::size_t n = expected.size(), m = expected[0].size();
     EXPECT_EQ(ans.rankA, n);
     EXPECT_EQ(ans.rankAB, n);
-    ASSERT_EQ(ans.numerators.rows(), n);
-    ASSERT_EQ(ans.numerators.cols(), m);
+    ASSERT_EQ(ans.x.rows(), n);
+    ASSERT_EQ(ans.x.cols(), m);
     mpz_class den;
     fmpz_get_mpz(den.get_mpz_t(), ans.denominator.get());
     EXPECT_GT(den, 0);
@@ -146,7 +146,7 @@ void expectUnique(const exact::Answer& ans, const Matrix& expected) {
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t c = 0; c < m; ++c) {
             mpz_class num;
-            fmpz_get_mpz(num.get_mpz_t(), ans.numerators.at(i, c));
+            fmpz_get_mpz(num.get_mpz_t(), ans.numerator(i, c).get());
             mpz_gcd(g.get_mpz_t(), g.get_mpz_t(), num.get_mpz_t());
             mpq_class x(num, den);
             x.canonicalize();
@@ -421,7 +421,7 @@ TEST(ExactHelper, GivesWhatTheWorkInProcessGives) {
         o.determinant = true;
         const exact::Answer here = exact::SolveHere(s, o), there = exact::Solve(s, o);
         ASSERT_EQ(there.outcome, exact::Outcome::Unique) << there.failure;
-        EXPECT_EQ(there.numerators, here.numerators);
+        EXPECT_EQ(there.x, here.x);
         EXPECT_EQ(there.denominator, here.denominator);
         EXPECT_TRUE(there.determinantKnown);
         EXPECT_EQ(there.determinant, here.determinant);
@@ -451,7 +451,7 @@ TEST(ExactHelper, CancelEndsTheHelperAndLeavesNothingBehind) {
     const exact::Answer ans = exact::Solve(s, o);
     EXPECT_EQ(ans.outcome, exact::Outcome::Cancelled);
     EXPECT_EQ(polls, 3);
-    EXPECT_EQ(ans.numerators.rows(), 0u);
+    EXPECT_EQ(ans.x.rows(), 0u);
     EXPECT_EQ(openDescriptors(), fds);
     EXPECT_TRUE(noChildLeft()); // killed and reaped
 }
@@ -481,7 +481,7 @@ TEST(ExactHelper, TheMemoryBudgetGivesOutOfMemoryAndEnoughOfItTheAnswer) {
     o.memoryBudget = std::size_t{1} << 30;
     const exact::Answer ans = exact::Solve(s, o);
     EXPECT_EQ(ans.outcome, exact::Outcome::Unique) << ans.failure;
-    EXPECT_EQ(ans.numerators, exact::SolveHere(s).numerators);
+    EXPECT_EQ(ans.x, exact::SolveHere(s).x);
     EXPECT_TRUE(noChildLeft());
 }
 

@@ -79,8 +79,9 @@ struct Answer {
     Outcome outcome = Outcome::Failed;
     std::size_t rankA = 0;  // set for Unique, NoSolution, Infinite
     std::size_t rankAB = 0; // rank of [A|B]
-    // Unique: X(i, c) = numerators(i, c) / denominator, the least common denominator, > 0.
-    IntegerMatrix numerators;
+    // Unique: X, each entry in lowest terms, and the least common denominator of them all
+    // (> 0), so that X = numerator(i, c) / denominator over one denominator.
+    RationalMatrix x;
     Integer denominator;
     // Infinite only.
     GeneralSolution general;
@@ -95,8 +96,9 @@ struct Answer {
     // counts), for a log and for choosing the budget.
     std::size_t workBytes = 0;
 
-    // X(i, c) in lowest terms (Unique).
-    Rational value(std::size_t i, std::size_t c = 0) const;
+    // Unique: X(i, c) in lowest terms, and its numerator over the common denominator.
+    Rational value(std::size_t i, std::size_t c = 0) const { return x.value(i, c); }
+    Integer numerator(std::size_t i, std::size_t c = 0) const;
 };
 
 struct Options {
