@@ -322,6 +322,18 @@ Answer outcome(Outcome o, std::string why = {}) {
 
 } // namespace
 
+bool SmallEnoughToSolveHere(const System& system) {
+    const std::size_t n = system.a.rows();
+    if (n > kInProcessOrder || system.b.cols() > 1) return false;
+    for (const RationalMatrix* m : {&system.a, &system.b})
+        for (std::size_t i = 0; i < m->rows(); ++i)
+            for (std::size_t j = 0; j < m->cols(); ++j)
+                if (fmpz_bits(fmpq_numref(m->at(i, j))) > kInProcessBits ||
+                    fmpz_bits(fmpq_denref(m->at(i, j))) > kInProcessBits)
+                    return false;
+    return true;
+}
+
 bool AddressSpaceLimited() {
 #ifdef LORVIK_EXACT_SANITIZED
     return false;
@@ -331,6 +343,10 @@ bool AddressSpaceLimited() {
 }
 
 Answer Solve(const System& system, const Options& options) {
+    if (options.smallInProcess && SmallEnoughToSolveHere(system)) {
+        if (options.cancelled && options.cancelled()) return outcome(Outcome::Cancelled);
+        return SolveHere(system, options);
+    }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return outcome(Outcome::Failed, std::strerror(errno));
     const pid_t pid = fork();

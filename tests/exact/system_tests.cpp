@@ -419,6 +419,7 @@ TEST(ExactHelper, GivesWhatTheWorkInProcessGives) {
         const exact::System s = makeSystem(c.a, c.b);
         exact::Options o;
         o.determinant = true;
+        o.smallInProcess = false; // through the helper and its pipe
         const exact::Answer here = exact::SolveHere(s, o), there = exact::Solve(s, o);
         ASSERT_EQ(there.outcome, exact::Outcome::Unique) << there.failure;
         EXPECT_EQ(there.x, here.x);
@@ -428,7 +429,9 @@ TEST(ExactHelper, GivesWhatTheWorkInProcessGives) {
     }
     for (const SingularCase& c : singularCases()) {
         SCOPED_TRACE(c.name);
-        const exact::Answer ans = exact::Solve(makeSystem(c.a, c.b));
+        exact::Options o;
+        o.smallInProcess = false;
+        const exact::Answer ans = exact::Solve(makeSystem(c.a, c.b), o);
         ASSERT_EQ(ans.outcome, c.outcome) << ans.failure;
         EXPECT_EQ(ans.rankA, c.rankA);
         EXPECT_EQ(ans.rankAB, c.rankAB);
@@ -439,6 +442,26 @@ TEST(ExactHelper, GivesWhatTheWorkInProcessGives) {
     }
     EXPECT_EQ(openDescriptors(), fds);
     EXPECT_TRUE(noChildLeft());
+}
+
+TEST(ExactHelper, SmallSystemsAreSolvedWithoutTheHelper) {
+    // A budget of one byte would end any helper: the answer shows that none was started.
+    exact::Options o;
+    o.memoryBudget = 1;
+    const UniqueCase textbook = uniqueCases()[0];
+    const exact::System s = makeSystem(textbook.a, textbook.b);
+    ASSERT_TRUE(exact::SmallEnoughToSolveHere(s));
+    const exact::Answer ans = exact::Solve(s, o);
+    expectUnique(ans, textbook.x);
+    o.cancelled = [] { return true; };
+    EXPECT_EQ(exact::Solve(s, o).outcome, exact::Outcome::Cancelled);
+    // Order 25, or long entries, go to the helper.
+    EXPECT_FALSE(exact::SmallEnoughToSolveHere(randomSystem(25, 1)));
+    exact::System longEntry = makeSystem(textbook.a, textbook.b);
+    fmpz_set_str(fmpq_numref(longEntry.a.at(0, 0)), std::string(40, '7').c_str(), 10);
+    EXPECT_FALSE(exact::SmallEnoughToSolveHere(longEntry));
+    o.cancelled = nullptr;
+    EXPECT_EQ(exact::Solve(longEntry, o).outcome, exact::Outcome::OutOfMemory);
 }
 
 TEST(ExactHelper, CancelEndsTheHelperAndLeavesNothingBehind) {

@@ -19,7 +19,12 @@
 // The helper only reads the inherited copy of the system, computes with FLINT and GMP, and writes
 // its answer to a pipe; it never returns into the caller's code.
 //
-// SolveHere does the same work in the calling process: no cancel, no budget. For tests and the
+// A system of order up to kInProcessOrder with one column B and entries of at most
+// kInProcessBits bits in numerator and denominator (anything typed by hand) takes a few
+// milliseconds and well under a megabyte: Solve does its work in the calling thread, which
+// saves starting the helper (about as long as the work itself there).
+//
+// SolveHere does the work in the calling process: no cancel, no budget. For tests and the
 // benchmark, and for callers that cannot fork.
 
 #include "exact/flint.h"
@@ -117,9 +122,16 @@ struct Options {
     // bench/README.md), so it is computed only when asked for.
     bool determinant = false;
     std::size_t maxDependences = 64;
+    // Small systems are solved in the calling thread (see above); false sends them to the
+    // helper as well.
+    bool smallInProcess = true;
 };
 
-// In a helper process: cancellable, within the budget.
+inline constexpr std::size_t kInProcessOrder = 24;
+inline constexpr std::size_t kInProcessBits = 128;
+bool SmallEnoughToSolveHere(const System& system);
+
+// In a helper process: cancellable, within the budget (small systems: see above).
 Answer Solve(const System& system, const Options& options = {});
 // In this process; options.cancelled, pollPeriod, timeLimit and memoryBudget are not used.
 Answer SolveHere(const System& system, const Options& options = {});
