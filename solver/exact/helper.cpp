@@ -13,8 +13,10 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -61,13 +63,6 @@ public:
     void rational(const fmpq* x) {
         integer(fmpq_numref(x));
         integer(fmpq_denref(x));
-    }
-    void matrix(const IntegerMatrix& m) {
-        word(m.rows());
-        word(m.cols());
-        for (std::size_t i = 0; i < m.rows(); ++i)
-            for (std::size_t j = 0; j < m.cols(); ++j)
-                integer(m.at(i, j));
     }
     void matrix(const RationalMatrix& m) {
         word(m.rows());
@@ -116,15 +111,6 @@ public:
         if (fmpz_sgn(fmpq_denref(x)) <= 0) throw Malformed{};
         fmpq_canonicalise(x);
     }
-    IntegerMatrix integerMatrix() {
-        const std::size_t r = count(0), c = count(0);
-        if (c && r > (s_.size() - at_) / (16 * c)) throw Malformed{};
-        IntegerMatrix m(r, c);
-        for (std::size_t i = 0; i < r; ++i)
-            for (std::size_t j = 0; j < c; ++j)
-                integer(m.at(i, j));
-        return m;
-    }
     RationalMatrix rationalMatrix() {
         const std::size_t r = count(0), c = count(0);
         if (c && r > (s_.size() - at_) / (32 * c)) throw Malformed{};
@@ -162,7 +148,7 @@ std::string encode(const Answer& a) {
     w.word(static_cast<std::uint64_t>(a.outcome));
     w.word(a.rankA);
     w.word(a.rankAB);
-    w.matrix(a.numerators);
+    w.matrix(a.x);
     w.integer(a.denominator.get());
     w.indices(a.general.basic);
     w.indices(a.general.free);
@@ -180,6 +166,7 @@ std::string encode(const Answer& a) {
     }
     w.word(a.determinantKnown);
     w.rational(a.determinant.get());
+    w.word(a.workBytes);
     w.word(a.failure.size());
     w.bytes += a.failure;
     return std::move(w.bytes);
@@ -193,7 +180,7 @@ Answer decode(std::string_view bytes) {
     a.outcome = static_cast<Outcome>(outcome);
     a.rankA = static_cast<std::size_t>(r.word());
     a.rankAB = static_cast<std::size_t>(r.word());
-    a.numerators = r.integerMatrix();
+    a.x = r.rationalMatrix();
     r.integer(a.denominator.get());
     a.general.basic = r.indices();
     a.general.free = r.indices();
@@ -211,6 +198,7 @@ Answer decode(std::string_view bytes) {
     }
     a.determinantKnown = r.word() != 0;
     r.rational(a.determinant.get());
+    a.workBytes = static_cast<std::size_t>(r.word());
     a.failure = r.text(r.count(1));
     if (!r.done()) throw Malformed{};
     return a;
@@ -222,26 +210,47 @@ Answer decode(std::string_view bytes) {
     _exit(kOutOfMemoryExit);
 }
 
-void* helperAlloc(std::size_t n) {
-    void* p = std::malloc(n);
-    if (!p && n) outOfMemory();
+// The helper's FLINT and GMP allocations, counted against the budget (0: none). The helper
+// has one thread; these are its own copies after the fork.
+std::size_t gBudget = 0;
+std::size_t gInUse = 0;
+std::size_t gPeak = 0;
+
+void* counted(void* p, std::size_t requested) {
+    if (!p) {
+        if (requested) outOfMemory();
+        return p;
+    }
+    gInUse += malloc_usable_size(p);
+    gPeak = std::max(gPeak, gInUse);
+    if (gBudget && gInUse > gBudget) outOfMemory();
     return p;
+}
+void uncount(void* p) {
+    // Blocks the caller allocated before the fork may be freed too; the count never wraps.
+    const std::size_t n = p ? malloc_usable_size(p) : 0;
+    gInUse -= std::min(n, gInUse);
+}
+
+void* helperAlloc(std::size_t n) {
+    return counted(std::malloc(n), n);
 }
 void* helperCalloc(std::size_t n, std::size_t size) {
-    void* p = std::calloc(n, size);
-    if (!p && n && size) outOfMemory();
-    return p;
+    return counted(std::calloc(n, size), n * size);
 }
 void* helperRealloc(void* p, std::size_t n) {
-    void* q = std::realloc(p, n);
-    if (!q && n) outOfMemory();
-    return q;
+    uncount(p);
+    return counted(std::realloc(p, n), n);
+}
+void helperFree(void* p) {
+    uncount(p);
+    std::free(p);
 }
 void* gmpRealloc(void* p, std::size_t, std::size_t n) {
     return helperRealloc(p, n);
 }
 void gmpFree(void* p, std::size_t) {
-    std::free(p);
+    helperFree(p);
 }
 
 // Address space in use now, in bytes (0 when /proc cannot tell).
@@ -271,17 +280,24 @@ bool writeAll(int fd, std::string_view s) {
 
 [[noreturn]] void runHelper(int fd, const System& system, const Options& options) {
     // Every allocation failure from here on ends the helper with kOutOfMemoryExit: FLINT's and
-    // GMP's would abort, C++'s would throw.
+    // GMP's would abort, C++'s would throw. FLINT's and GMP's allocations, nearly all of the
+    // work's memory, are counted against the budget; the address-space limit holds the rest
+    // (and memory the caller's heap held free at the fork, which the count sees but the limit
+    // does not).
+    gBudget = options.memoryBudget;
+    gInUse = gPeak = 0;
     mp_set_memory_functions(helperAlloc, gmpRealloc, gmpFree);
-    __flint_set_memory_functions(helperAlloc, helperCalloc, helperRealloc, std::free);
+    __flint_set_memory_functions(helperAlloc, helperCalloc, helperRealloc, helperFree);
     std::set_new_handler(outOfMemory);
-    if (options.memoryBudget && MemoryBudgetEnforced()) {
+    if (options.memoryBudget && AddressSpaceLimited()) {
         const std::size_t limit = addressSpace() + options.memoryBudget;
         const rlimit rl{limit, limit};
         if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(kFailedExit);
     }
     try {
-        const std::string bytes = encode(SolveHere(system, options));
+        Answer a = SolveHere(system, options);
+        a.workBytes = gPeak;
+        const std::string bytes = encode(a);
         _exit(writeAll(fd, bytes) ? 0 : kFailedExit);
     } catch (...) {
         _exit(kFailedExit);
@@ -306,7 +322,19 @@ Answer outcome(Outcome o, std::string why = {}) {
 
 } // namespace
 
-bool MemoryBudgetEnforced() {
+bool SmallEnoughToSolveHere(const System& system) {
+    const std::size_t n = system.a.rows();
+    if (n > kInProcessOrder || system.b.cols() > 1) return false;
+    for (const RationalMatrix* m : {&system.a, &system.b})
+        for (std::size_t i = 0; i < m->rows(); ++i)
+            for (std::size_t j = 0; j < m->cols(); ++j)
+                if (fmpz_bits(fmpq_numref(m->at(i, j))) > kInProcessBits ||
+                    fmpz_bits(fmpq_denref(m->at(i, j))) > kInProcessBits)
+                    return false;
+    return true;
+}
+
+bool AddressSpaceLimited() {
 #ifdef LORVIK_EXACT_SANITIZED
     return false;
 #else
@@ -315,6 +343,10 @@ bool MemoryBudgetEnforced() {
 }
 
 Answer Solve(const System& system, const Options& options) {
+    if (options.smallInProcess && SmallEnoughToSolveHere(system)) {
+        if (options.cancelled && options.cancelled()) return outcome(Outcome::Cancelled);
+        return SolveHere(system, options);
+    }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return outcome(Outcome::Failed, std::strerror(errno));
     const pid_t pid = fork();
@@ -331,18 +363,30 @@ Answer Solve(const System& system, const Options& options) {
     close(fds[1]);
     const int fd = fds[0];
 
+    // A wider pipe and larger reads: fewer wake-ups for an answer of megabytes.
+    fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
     std::string bytes;
-    char chunk[1 << 16];
+    std::vector<char> chunk(1 << 20);
     const int period = static_cast<int>(std::max<long long>(1, options.pollPeriod.count()));
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        if (options.cancelled && options.cancelled()) {
+        const bool cancelled = options.cancelled && options.cancelled();
+        const bool late = options.timeLimit.count() > 0 &&
+                          std::chrono::steady_clock::now() - start >= options.timeLimit;
+        if (cancelled || late) {
             kill(pid, SIGKILL);
             close(fd);
             reap(pid);
-            return outcome(Outcome::Cancelled);
+            return outcome(cancelled ? Outcome::Cancelled : Outcome::OutOfTime);
+        }
+        int wait = period;
+        if (options.timeLimit.count() > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                start + options.timeLimit - std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::clamp<long long>(left.count() + 1, 1, period));
         }
         pollfd p{fd, POLLIN, 0};
-        const int r = poll(&p, 1, period);
+        const int r = poll(&p, 1, wait);
         if (r < 0 && errno != EINTR) {
             const int e = errno;
             kill(pid, SIGKILL);
@@ -351,9 +395,9 @@ Answer Solve(const System& system, const Options& options) {
             return outcome(Outcome::Failed, std::strerror(e));
         }
         if (r <= 0) continue;
-        const ssize_t k = read(fd, chunk, sizeof chunk);
+        const ssize_t k = read(fd, chunk.data(), chunk.size());
         if (k > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(k));
+            bytes.append(chunk.data(), static_cast<std::size_t>(k));
         } else if (k == 0) {
             break;
         } else if (errno != EINTR && errno != EAGAIN) {

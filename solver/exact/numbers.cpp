@@ -62,7 +62,8 @@ void build(Rational& out, bool negative, const std::string& num, const std::stri
 constexpr std::int64_t kBeyondRange = 309; // 10^309 > the largest double
 constexpr std::int64_t kBelowRange = -325; // 10^-325 < half the smallest subnormal
 
-ReadStatus read(const Significant& p, const Significant& q, Rational& out) {
+// `written`: the significant digits the text itself holds.
+ReadStatus read(const Significant& p, const Significant& q, std::int64_t written, Rational& out) {
     fmpq_zero(out.get());
     if (q.digits.empty()) return ReadStatus::NotANumber;
     if (p.digits.empty()) return ReadStatus::Number;
@@ -71,7 +72,7 @@ ReadStatus read(const Significant& p, const Significant& q, Rational& out) {
     // |p/q| lies in (10^(low), 10^(low+2)) with low = e + size(p) - 1 - size(q).
     const std::int64_t low = e + p.size() - 1 - q.size();
     if (low >= kBeyondRange) return ReadStatus::NotANumber;
-    if (-e > kMaxDenominatorDigits) return ReadStatus::TooLong;
+    if (-e - written > kMaxDenominatorDigits) return ReadStatus::TooLong;
     build(out, p.negative != q.negative, p.digits, q.digits, e);
     if (low >= kBeyondRange - 3) {
         double d;
@@ -101,7 +102,7 @@ bool rounded(const Significant& p, const Significant& q, double& out) {
         return true;
     }
     Rational r;
-    if (read(p, q, r) != ReadStatus::Number) return false;
+    if (read(p, q, 0, r) != ReadStatus::Number) return false;
     if (!ToDouble(r, out)) return false;
     if (out == 0) out = zero;
     return true;
@@ -179,29 +180,67 @@ bool parseShown(std::string_view s, std::string& digits, bool& negative, std::in
 } // namespace
 
 ReadStatus ReadDecimal(const DecimalParts& d, Rational& out) {
-    return read(significant(d), kOne, out);
+    const Significant s = significant(d);
+    return read(s, kOne, s.size(), out);
 }
 
 ReadStatus ReadFraction(const DecimalParts& p, const DecimalParts& q, Rational& out) {
-    return read(significant(p), significant(q), out);
+    const Significant sp = significant(p), sq = significant(q);
+    return read(sp, sq, sp.size() + sq.size(), out);
 }
 
 bool ToDouble(const Rational& value, double& out) {
-    // The exponent range of doubles, subnormals included, in MPFR's terms (m·2^e, ½ ≤ m < 1).
+    const fmpz* num = fmpq_numref(value.get());
+    const fmpz* den = fmpq_denref(value.get());
+    if (fmpz_is_zero(num)) {
+        out = 0;
+        return true;
+    }
+    // q = floor(|num|·2^s / den) has 64 or 65 bits; with the remainder's sticky bit appended,
+    // q' = 2q + [remainder ≠ 0] lies in the same open interval between two even integers as
+    // |value|·2^(s+1) (or equals it), and every rounding boundary at 53 bits or fewer is an
+    // even integer there: rounding q'·2^-(s+1) once is rounding the value once. The division
+    // costs time linear in the operands' size, however long they are.
+    const std::int64_t s = 64 - (static_cast<std::int64_t>(fmpz_bits(num)) -
+                                 static_cast<std::int64_t>(fmpz_bits(den)));
+    fmpz_t a, b, q, r;
+    fmpz_init(a);
+    fmpz_init(b);
+    fmpz_init(q);
+    fmpz_init(r);
+    fmpz_abs(a, num);
+    fmpz_set(b, den);
+    if (s > 0)
+        fmpz_mul_2exp(a, a, static_cast<ulong>(s));
+    else
+        fmpz_mul_2exp(b, b, static_cast<ulong>(-s));
+    fmpz_fdiv_qr(q, r, a, b);
+    fmpz_mul_2exp(q, q, 1);
+    if (!fmpz_is_zero(r)) fmpz_add_ui(q, q, 1);
+    if (fmpz_sgn(num) < 0) fmpz_neg(q, q);
+    mpz_t z;
+    mpz_init(z);
+    fmpz_get_mpz(z, q);
+    fmpz_clear(a);
+    fmpz_clear(b);
+    fmpz_clear(q);
+    fmpz_clear(r);
+
+    // The exponent range of doubles, subnormals included, in MPFR's terms (m·2^e, ½ ≤ m < 1);
     // MPFR keeps the range per thread.
     const mpfr_exp_t emin = mpfr_get_emin(), emax = mpfr_get_emax();
     mpfr_set_emin(-1073);
     mpfr_set_emax(1024);
-    mpfr_t r;
-    mpfr_init2(r, 53);
-    int t = fmpq_get_mpfr(r, value.get(), MPFR_RNDN);
-    t = mpfr_check_range(r, t, MPFR_RNDN);
-    mpfr_subnormalize(r, t, MPFR_RNDN);
-    const bool finite = mpfr_number_p(r);
-    out = mpfr_get_d(r, MPFR_RNDN);
-    mpfr_clear(r);
+    mpfr_t x;
+    mpfr_init2(x, 53);
+    int t = mpfr_set_z_2exp(x, z, static_cast<mpfr_exp_t>(-(s + 1)), MPFR_RNDN);
+    mpfr_subnormalize(x, t, MPFR_RNDN);
+    const bool finite = mpfr_number_p(x);
+    out = mpfr_get_d(x, MPFR_RNDN);
+    mpfr_clear(x);
     mpfr_set_emin(emin);
     mpfr_set_emax(emax);
+    mpz_clear(z);
     return finite;
 }
 

@@ -21,8 +21,9 @@ private:
     fmpz* v_;
 };
 
-// A prime near 2^62 that no typed system is likely to be built around.
-constexpr ulong kPrime = 4611686018427388039UL; // n_nextprime(2^62)
+// A prime for the quick rank test; below 2^21 FLINT's elimination modulo it is quickest. When
+// it divides det A (about one system in a million), the exact path below still answers.
+constexpr ulong kPrime = 1048583; // n_nextprime(2^20)
 
 std::size_t rankModPrime(const IntegerMatrix& a) {
     nmod_mat_t m;
@@ -33,8 +34,8 @@ std::size_t rankModPrime(const IntegerMatrix& a) {
     return static_cast<std::size_t>(r);
 }
 
-// X as integers over the least common denominator of its entries.
-void setCommonDenominator(Answer& ans, const RationalMatrix& x) {
+// X as Dixon's lifting gives it (lowest terms) and the least common denominator.
+void setAnswer(Answer& ans, RationalMatrix&& x) {
     const std::size_t n = x.rows(), m = x.cols();
     fmpz_one(ans.denominator.get());
     for (std::size_t i = 0; i < n; ++i)
@@ -44,18 +45,7 @@ void setCommonDenominator(Answer& ans, const RationalMatrix& x) {
             if (!fmpz_equal(d, ans.denominator.get()) && !fmpz_divisible(ans.denominator.get(), d))
                 fmpz_lcm(ans.denominator.get(), ans.denominator.get(), d);
         }
-    ans.numerators = IntegerMatrix(n, m);
-    Integer factor;
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t c = 0; c < m; ++c) {
-            const fmpq* v = x.at(i, c);
-            if (fmpz_equal(fmpq_denref(v), ans.denominator.get())) {
-                fmpz_set(ans.numerators.at(i, c), fmpq_numref(v));
-            } else {
-                fmpz_divexact(factor.get(), ans.denominator.get(), fmpq_denref(v));
-                fmpz_mul(ans.numerators.at(i, c), fmpq_numref(v), factor.get());
-            }
-        }
+    ans.x = std::move(x);
 }
 
 // det A from det of its row-scaled integer form: divide by the row factors.
@@ -153,9 +143,11 @@ Answer failed(std::string why) {
 
 } // namespace
 
-Rational Answer::value(std::size_t i, std::size_t c) const {
-    Rational r;
-    fmpq_set_fmpz_frac(r.get(), numerators.at(i, c), denominator.get());
+Integer Answer::numerator(std::size_t i, std::size_t c) const {
+    const fmpq* v = x.at(i, c);
+    Integer r;
+    fmpz_divexact(r.get(), denominator.get(), fmpq_denref(v));
+    fmpz_mul(r.get(), r.get(), fmpq_numref(v));
     return r;
 }
 
@@ -181,7 +173,7 @@ Answer SolveHere(const System& s, const Options& options) {
         if (fmpq_mat_solve_fmpz_mat_dixon(x.get(), a.get(), b.get())) {
             ans.outcome = Outcome::Unique;
             ans.rankA = ans.rankAB = n;
-            setCommonDenominator(ans, x);
+            setAnswer(ans, std::move(x));
             if (options.determinant) setDeterminant(ans, a, rowFactors, ans.denominator);
             return ans;
         }
@@ -206,7 +198,7 @@ Answer SolveHere(const System& s, const Options& options) {
             for (std::size_t c = 0; c < m; ++c)
                 fmpq_set_fmpz_frac(x.at(i, c), r.at(i, n + c), den.get());
         ans.outcome = Outcome::Unique;
-        setCommonDenominator(ans, x);
+        setAnswer(ans, std::move(x));
         if (options.determinant) setDeterminant(ans, a, rowFactors, ans.denominator);
         return ans;
     }

@@ -59,8 +59,12 @@ TEST(ExactReader, DecimalsAreReadExactlyOrDecidedByTheirSize) {
         {false, "1", 300, ReadStatus::Number},
         {true, "7", -300, ReadStatus::Number},
         {false, "1", -400, ReadStatus::Number}, // too small for a double, still exact
-        {false, "123", -1'000'000, ReadStatus::Number},
-        {false, "1", -1'000'001, ReadStatus::TooLong},
+        {false, "123", -1'000'003, ReadStatus::Number},
+        {false, "123", -1'000'004, ReadStatus::TooLong},
+        {false, "1", -1'000'001, ReadStatus::Number},
+        {false, "1000", -1'000'004, ReadStatus::Number}, // trailing zeros are no digits
+        {false, "1", -1'000'002, ReadStatus::TooLong},
+        {true, "9" + std::string(1'500'000, '7'), -1'500'001, ReadStatus::Number},
         {true, "5", -1'000'000'000'000'000, ReadStatus::TooLong},
         {false, "17976931348623157", 292, ReadStatus::Number},
         {false, "2", 308, ReadStatus::NotANumber},
@@ -104,6 +108,8 @@ TEST(ExactReader, FractionsCancelTheirExponentsBeforeAnythingGrows) {
         {{false, "1", 308}, {false, "1", -1}, ReadStatus::NotANumber, mpq_class(0)},
         {{false, "1", big}, {false, "1", -big}, ReadStatus::NotANumber, mpq_class(0)},
         {{false, "1", -big}, {false, "1", big}, ReadStatus::TooLong, mpq_class(0)},
+        {{false, "1", -500'000}, {false, "1", 500'002}, ReadStatus::Number, pow10q(-1'000'002)},
+        {{false, "1", -500'000}, {false, "1", 500'003}, ReadStatus::TooLong, mpq_class(0)},
         {{false, "1", -300}, {false, "1", 300}, ReadStatus::Number, pow10q(-600)},
     };
     for (const Case& c : cases) {

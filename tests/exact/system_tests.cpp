@@ -136,8 +136,8 @@ void expectUnique(const exact::Answer& ans, const Matrix& expected) {
     const std::size_t n = expected.size(), m = expected[0].size();
     EXPECT_EQ(ans.rankA, n);
     EXPECT_EQ(ans.rankAB, n);
-    ASSERT_EQ(ans.numerators.rows(), n);
-    ASSERT_EQ(ans.numerators.cols(), m);
+    ASSERT_EQ(ans.x.rows(), n);
+    ASSERT_EQ(ans.x.cols(), m);
     mpz_class den;
     fmpz_get_mpz(den.get_mpz_t(), ans.denominator.get());
     EXPECT_GT(den, 0);
@@ -146,7 +146,7 @@ void expectUnique(const exact::Answer& ans, const Matrix& expected) {
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t c = 0; c < m; ++c) {
             mpz_class num;
-            fmpz_get_mpz(num.get_mpz_t(), ans.numerators.at(i, c));
+            fmpz_get_mpz(num.get_mpz_t(), ans.numerator(i, c).get());
             mpz_gcd(g.get_mpz_t(), g.get_mpz_t(), num.get_mpz_t());
             mpq_class x(num, den);
             x.canonicalize();
@@ -220,10 +220,13 @@ TEST(ExactSystem, NonSingularSystemsGiveTheirExactAnswerAndDeterminant) {
         if (!c.x.empty()) {
             ASSERT_EQ(ref.x, c.x);
         }
-        const exact::Answer ans = exact::SolveHere(makeSystem(c.a, c.b));
+        exact::Options o;
+        o.determinant = true;
+        const exact::Answer ans = exact::SolveHere(makeSystem(c.a, c.b), o);
         expectUnique(ans, ref.x);
         ASSERT_TRUE(ans.determinantKnown);
         EXPECT_EQ(toMpq(ans.determinant), ref.det);
+        EXPECT_FALSE(exact::SolveHere(makeSystem(c.a, c.b)).determinantKnown); // not asked for
     }
 }
 
@@ -414,15 +417,21 @@ TEST(ExactHelper, GivesWhatTheWorkInProcessGives) {
     for (const UniqueCase& c : uniqueCases()) {
         SCOPED_TRACE(c.name);
         const exact::System s = makeSystem(c.a, c.b);
-        const exact::Answer here = exact::SolveHere(s), there = exact::Solve(s);
+        exact::Options o;
+        o.determinant = true;
+        o.smallInProcess = false; // through the helper and its pipe
+        const exact::Answer here = exact::SolveHere(s, o), there = exact::Solve(s, o);
         ASSERT_EQ(there.outcome, exact::Outcome::Unique) << there.failure;
-        EXPECT_EQ(there.numerators, here.numerators);
+        EXPECT_EQ(there.x, here.x);
         EXPECT_EQ(there.denominator, here.denominator);
+        EXPECT_TRUE(there.determinantKnown);
         EXPECT_EQ(there.determinant, here.determinant);
     }
     for (const SingularCase& c : singularCases()) {
         SCOPED_TRACE(c.name);
-        const exact::Answer ans = exact::Solve(makeSystem(c.a, c.b));
+        exact::Options o;
+        o.smallInProcess = false;
+        const exact::Answer ans = exact::Solve(makeSystem(c.a, c.b), o);
         ASSERT_EQ(ans.outcome, c.outcome) << ans.failure;
         EXPECT_EQ(ans.rankA, c.rankA);
         EXPECT_EQ(ans.rankAB, c.rankAB);
@@ -435,6 +444,26 @@ TEST(ExactHelper, GivesWhatTheWorkInProcessGives) {
     EXPECT_TRUE(noChildLeft());
 }
 
+TEST(ExactHelper, SmallSystemsAreSolvedWithoutTheHelper) {
+    // A budget of one byte would end any helper: the answer shows that none was started.
+    exact::Options o;
+    o.memoryBudget = 1;
+    const UniqueCase textbook = uniqueCases()[0];
+    const exact::System s = makeSystem(textbook.a, textbook.b);
+    ASSERT_TRUE(exact::SmallEnoughToSolveHere(s));
+    const exact::Answer ans = exact::Solve(s, o);
+    expectUnique(ans, textbook.x);
+    o.cancelled = [] { return true; };
+    EXPECT_EQ(exact::Solve(s, o).outcome, exact::Outcome::Cancelled);
+    // Order 25, or long entries, go to the helper.
+    EXPECT_FALSE(exact::SmallEnoughToSolveHere(randomSystem(25, 1)));
+    exact::System longEntry = makeSystem(textbook.a, textbook.b);
+    fmpz_set_str(fmpq_numref(longEntry.a.at(0, 0)), std::string(40, '7').c_str(), 10);
+    EXPECT_FALSE(exact::SmallEnoughToSolveHere(longEntry));
+    o.cancelled = nullptr;
+    EXPECT_EQ(exact::Solve(longEntry, o).outcome, exact::Outcome::OutOfMemory);
+}
+
 TEST(ExactHelper, CancelEndsTheHelperAndLeavesNothingBehind) {
     // Order 700 takes seconds; the cancel comes at the third poll.
     const exact::System s = randomSystem(700, 1);
@@ -445,14 +474,28 @@ TEST(ExactHelper, CancelEndsTheHelperAndLeavesNothingBehind) {
     const exact::Answer ans = exact::Solve(s, o);
     EXPECT_EQ(ans.outcome, exact::Outcome::Cancelled);
     EXPECT_EQ(polls, 3);
-    EXPECT_EQ(ans.numerators.rows(), 0u);
+    EXPECT_EQ(ans.x.rows(), 0u);
     EXPECT_EQ(openDescriptors(), fds);
     EXPECT_TRUE(noChildLeft()); // killed and reaped
 }
 
+TEST(ExactHelper, ATimeLimitEndsTheHelperAsACancelDoes) {
+    const exact::System s = randomSystem(700, 3); // seconds of work
+    const std::size_t fds = openDescriptors();
+    exact::Options o;
+    o.timeLimit = std::chrono::milliseconds(30);
+    int polls = 0;
+    o.cancelled = [&] { return ++polls > 1000; }; // never, in effect
+    EXPECT_EQ(exact::Solve(s, o).outcome, exact::Outcome::OutOfTime);
+    EXPECT_LT(polls, 1000);
+    EXPECT_EQ(openDescriptors(), fds);
+    EXPECT_TRUE(noChildLeft());
+    // A small system well within the same limit gives its answer.
+    const exact::Answer small = exact::Solve(randomSystem(5, 4), o);
+    EXPECT_EQ(small.outcome, exact::Outcome::Unique) << small.failure;
+}
+
 TEST(ExactHelper, TheMemoryBudgetGivesOutOfMemoryAndEnoughOfItTheAnswer) {
-    if (!exact::MemoryBudgetEnforced())
-        GTEST_SKIP() << "the sanitizer's shadow memory leaves no room for an address-space limit";
     const exact::System s = randomSystem(250, 2);
     exact::Options o;
     // 64 KB: less than the whole-number copy of A alone (250² entries of 8 bytes).
@@ -461,7 +504,7 @@ TEST(ExactHelper, TheMemoryBudgetGivesOutOfMemoryAndEnoughOfItTheAnswer) {
     o.memoryBudget = std::size_t{1} << 30;
     const exact::Answer ans = exact::Solve(s, o);
     EXPECT_EQ(ans.outcome, exact::Outcome::Unique) << ans.failure;
-    EXPECT_EQ(ans.numerators, exact::SolveHere(s).numerators);
+    EXPECT_EQ(ans.x, exact::SolveHere(s).x);
     EXPECT_TRUE(noChildLeft());
 }
 

@@ -24,14 +24,15 @@ enum class ReadStatus {
     NotANumber, // the double reader gives no number (a zero denominator, a value beyond the
                 // range of a double): the cell counts as 0, and so does `out`
     TooLong,    // a value so close to zero that its exact denominator would need more than
-                // kMaxDenominatorDigits digits; the double reader reads it as zero of its
-                // sign, `out` is left 0 and the exact answer of a system holding it is not
-                // available
+                // kMaxDenominatorDigits digits beyond the significant digits the text holds
+                // (1e-5000000); the double reader reads it as zero of its sign, `out` is left
+                // 0, and a system holding it has no exact answer to offer
 };
 
-// The most decimal digits an exponent may add to a denominator (1e-1000000 is read exactly,
-// 1e-1000001 is TooLong). Exponents towards large values never get that far: beyond 1e309 a
-// value is no number.
+// The most decimal digits an exponent may add to a denominator beyond the text's own digits
+// (1e-1000001 is read exactly, 1e-1000002 is TooLong; a text of two million digits with the
+// mark before them is exact whatever its length). Exponents towards large values never get
+// that far: beyond 1e309 a value is no number.
 inline constexpr std::int64_t kMaxDenominatorDigits = 1'000'000;
 
 // The exact value of a decimal. Decides from the digit count and the exponent first, so an

@@ -11,14 +11,20 @@
 //   exact::Answer x = exact::Solve(s, o);
 //   switch (x.outcome) { … }          // Unique, NoSolution, Infinite, Cancelled, OutOfMemory, …
 // Solve runs the work in a helper process forked from the caller, because FLINT's routines can
-// be neither interrupted nor kept within a memory budget from inside: the helper's address
-// space is limited to its size at the fork plus the budget, and on cancel it is killed and
-// reaped, which gives its memory back at once. `cancelled` is polled every `pollPeriod` while
-// the helper works; it runs on the calling thread. The helper only reads the inherited copy of
-// the system, computes with FLINT and GMP, and writes its answer to a pipe; it never returns
-// into the caller's code.
+// be neither interrupted nor kept within a memory budget from inside: the helper's allocations
+// are counted against the budget and its address space is limited to its size at the fork plus
+// the budget; on cancel (or past a time limit) it is killed and reaped, which gives its memory
+// back at once; running out of the budget ends it with Outcome::OutOfMemory, nothing lost.
+// `cancelled` is polled every `pollPeriod` while the helper works; it runs on the calling thread.
+// The helper only reads the inherited copy of the system, computes with FLINT and GMP, and writes
+// its answer to a pipe; it never returns into the caller's code.
 //
-// SolveHere does the same work in the calling process: no cancel, no budget. For tests and the
+// A system of order up to kInProcessOrder with one column B and entries of at most
+// kInProcessBits bits in numerator and denominator (anything typed by hand) takes a few
+// milliseconds and well under a megabyte: Solve does its work in the calling thread, which
+// saves starting the helper (about as long as the work itself there).
+//
+// SolveHere does the work in the calling process: no cancel, no budget. For tests and the
 // benchmark, and for callers that cannot fork.
 
 #include "exact/flint.h"
@@ -44,6 +50,7 @@ enum class Outcome {
     Infinite,    // rank A = rank [A|B] < n: general holds every solution
     Cancelled,   // `cancelled` said so; nothing else is set
     OutOfMemory, // the work needed more than the budget; nothing else is set
+    OutOfTime,   // the work took longer than Options::timeLimit; nothing else is set
     Failed,      // the helper could not be started or ended unexpectedly: `failure` says how
 };
 
@@ -77,8 +84,9 @@ struct Answer {
     Outcome outcome = Outcome::Failed;
     std::size_t rankA = 0;  // set for Unique, NoSolution, Infinite
     std::size_t rankAB = 0; // rank of [A|B]
-    // Unique: X(i, c) = numerators(i, c) / denominator, the least common denominator, > 0.
-    IntegerMatrix numerators;
+    // Unique: X, each entry in lowest terms, and the least common denominator of them all
+    // (> 0), so that X = numerator(i, c) / denominator over one denominator.
+    RationalMatrix x;
     Integer denominator;
     // Infinite only.
     GeneralSolution general;
@@ -89,30 +97,46 @@ struct Answer {
     bool determinantKnown = false;
     Rational determinant;
     std::string failure; // Failed only, in English, for a log
+    // Solve only: the most memory FLINT and GMP held at once in the helper (what the budget
+    // counts), for a log and for choosing the budget.
+    std::size_t workBytes = 0;
 
-    // X(i, c) in lowest terms (Unique).
-    Rational value(std::size_t i, std::size_t c = 0) const;
+    // Unique: X(i, c) in lowest terms, and its numerator over the common denominator.
+    Rational value(std::size_t i, std::size_t c = 0) const { return x.value(i, c); }
+    Integer numerator(std::size_t i, std::size_t c = 0) const;
 };
 
 struct Options {
-    // Bytes of address space the helper may take beyond what the caller had at the fork;
-    // 0: no limit. Not applied in builds with AddressSanitizer or ThreadSanitizer, whose shadow
-    // memory the limit would cut into.
+    // Bytes the helper may allocate for the work; 0: no limit. FLINT's and GMP's allocations
+    // are counted against it exactly. In builds without AddressSanitizer or ThreadSanitizer the
+    // helper's address space is also limited to its size at the fork plus the budget, which
+    // holds everything else (the sanitizers' shadow memory leaves no room for such a limit).
     std::size_t memoryBudget = 0;
     // Polled while the helper works; true ends the work (Outcome::Cancelled).
     std::function<bool()> cancelled;
     std::chrono::milliseconds pollPeriod{20};
-    // The exact determinant of a non-singular A costs about a fifth more than the answer.
-    bool determinant = true;
+    // 0: none. Beyond it the helper is ended as on cancel (Outcome::OutOfTime): for trying the
+    // exact answer after every solve without ever making the user wait for it long.
+    std::chrono::milliseconds timeLimit{0};
+    // The exact determinant of a non-singular A costs 15–20 % more than the answer (see
+    // bench/README.md), so it is computed only when asked for.
+    bool determinant = false;
     std::size_t maxDependences = 64;
+    // Small systems are solved in the calling thread (see above); false sends them to the
+    // helper as well.
+    bool smallInProcess = true;
 };
 
-// In a helper process: cancellable, within the budget.
+inline constexpr std::size_t kInProcessOrder = 24;
+inline constexpr std::size_t kInProcessBits = 128;
+bool SmallEnoughToSolveHere(const System& system);
+
+// In a helper process: cancellable, within the budget (small systems: see above).
 Answer Solve(const System& system, const Options& options = {});
-// In this process; options.cancelled, pollPeriod and memoryBudget are not used.
+// In this process; options.cancelled, pollPeriod, timeLimit and memoryBudget are not used.
 Answer SolveHere(const System& system, const Options& options = {});
 
-// True when this build limits the helper's address space (no sanitizer in the way).
-bool MemoryBudgetEnforced();
+// True when this build limits the helper's address space as well (no sanitizer in the way).
+bool AddressSpaceLimited();
 
 } // namespace exact
