@@ -130,12 +130,16 @@ inline const QString kDependenceNotInB = QStringLiteral(" (для B это ра�
 inline const QString kRefusedButNonSingular = QStringLiteral(
     "Но матрица A невырождена (точный ранг %1): строки, разности которых без дробной части "
     "равны, независимы. Кнопка «Решить без проверки строк» решит систему.");
+inline const QString kNonSingular = QStringLiteral(
+    "Но матрица A невырождена (точный ранг %1): система имеет единственное решение.");
 inline const QString kReallySingular =
     QStringLiteral("Матрица A действительно вырождена: точный ранг %1 из %2.");
 inline const QString kSolveWithoutRowCheck = QStringLiteral("Решить без проверки строк");
 // Why no exact answer is shown. %1: the largest order solved exactly by itself.
 inline const QString kExactNotComputed = QStringLiteral(
     "Точное решение не вычислялось: порядок больше %1 (его можно вычислить в окне ответа).");
+inline const QString kExactOutOfTime =
+    QStringLiteral("Точное решение не получено за %1 с (его можно вычислить в окне ответа).");
 inline const QString kExactCancelled = QStringLiteral("Точное решение: вычисление отменено.");
 inline const QString kExactOutOfMemory =
     QStringLiteral("Точное решение: недостаточно памяти (предел %1 МБ).");

@@ -25,6 +25,7 @@ constexpr QChar kUnicodeMinus(0x2212);
 // Light red: a colour of its own, apart from the amber of non-numbers, and dark text stays
 // readable on it.
 const QColor kWarningBackground(255, 205, 210);
+const QColor kZeroCellsBackground(255, 241, 168);
 
 constexpr int kTextMargin = 1;
 
@@ -132,8 +133,12 @@ CellDelegate::CellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     // A cell's own background (a non-number's) says more about that cell than the tint does.
-    if (warning_ && option->backgroundBrush.style() == Qt::NoBrush)
-        option->backgroundBrush = kWarningBackground;
+    if (option->backgroundBrush.style() == Qt::NoBrush) {
+        if (zeroCells_)
+            option->backgroundBrush = kZeroCellsBackground;
+        else if (warning_)
+            option->backgroundBrush = kWarningBackground;
+    }
 }
 
 QString CellDelegate::DrawnText(const QStyleOptionViewItem& option, const QModelIndex& index,

@@ -39,6 +39,10 @@ public:
     // A tint over every cell that has no background of its own: the answer is not to be trusted.
     bool Warning() const { return warning_; }
     void SetWarning(bool on) { warning_ = on; }
+    // A tint of its own over every cell without a background of its own: the answer counted
+    // cells of the system that are not numbers as 0. It goes before the warning's.
+    bool ZeroCells() const { return zeroCells_; }
+    void SetZeroCells(bool on) { zeroCells_ = on; }
     // Greyed text: the cells belong to inputs that have changed since.
     bool Stale() const { return stale_; }
     void SetStale(bool on) { stale_ = on; }
@@ -62,6 +66,7 @@ protected:
 
 private:
     bool warning_ = false;
+    bool zeroCells_ = false;
     bool stale_ = false;
 };
 

@@ -62,8 +62,8 @@ void TStringGrid::SetColumnTexts(int col, const std::vector<QString>& texts,
                                  const std::vector<double>& exact,
                                  const std::vector<QString>& notes) {
     model_->SetColumn(col, texts, exact, notes);
-    if (stale_ || warning_) {
-        stale_ = warning_ = false;
+    if (stale_ || warning_ || zeroCells_) {
+        stale_ = warning_ = zeroCells_ = false;
         warningLine_.clear();
         showState();
     }
@@ -80,7 +80,13 @@ void TStringGrid::showState() {
     setAccessibleDescription(platform::WithLeadingLines(description, lines));
     delegate_->SetStale(stale_);
     delegate_->SetWarning(warning_);
+    delegate_->SetZeroCells(zeroCells_);
     viewport()->update();
+}
+
+void TStringGrid::SetZeroCells(bool on) {
+    zeroCells_ = on;
+    showState();
 }
 
 void TStringGrid::SetWarning(bool on, const QString& firstLine) {

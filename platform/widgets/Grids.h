@@ -25,6 +25,7 @@ class TStringGrid : public QTableView {
     Q_PROPERTY(QString spillGrid READ SpillGrid WRITE SetSpillGrid)
     Q_PROPERTY(bool markNonNumbers READ MarkNonNumbers WRITE SetMarkNonNumbers)
     Q_PROPERTY(bool warning READ Warning WRITE SetWarning)
+    Q_PROPERTY(bool zeroCells READ ZeroCells WRITE SetZeroCells)
     Q_PROPERTY(bool stale READ Stale WRITE SetStale)
 
 public:
@@ -70,6 +71,9 @@ public:
     // of the grid's tooltip, is put before it and before the accessible description.
     bool Warning() const { return warning_; }
     void SetWarning(bool on, const QString& firstLine = {});
+    // The answer counted cells of its system that are not numbers as 0: a tint of its own.
+    bool ZeroCells() const { return zeroCells_; }
+    void SetZeroCells(bool on);
     // Stale: the texts belong to a system that has changed since (greyed text); the tooltip
     // and the accessible description say so first. A grid that holds no text is never stale.
     bool Stale() const { return stale_; }
@@ -133,6 +137,7 @@ private:
     platform::CellDelegate* delegate_; // owned as a child
     QString spillGrid_;
     bool warning_ = false;
+    bool zeroCells_ = false;
     bool stale_ = false;
     QString warningLine_;
     QStringList stateLines_; // the lines showState put before the program's hint

@@ -46,12 +46,15 @@ struct Answer {
     // The elimination's answer may be arbitrarily wrong (X is tinted).
     bool warning = false;
     ExactKind exact = ExactKind::Unknown;
+    // The exact ranks of A and [A|B]; -1 when not known.
+    int rankA = -1;
+    int rankAB = -1;
     std::vector<AnswerUnknown> unknowns; // `order` of them
 
     // Lines for the head of the window, in the order they are read; each is empty when it does
     // not apply. The first lines are those that X's hint begins with.
-    QString warningLine;   // "Внимание: …", the warning of X's hint
     QString zeroCellsLine; // which non-empty cells were not numbers and counted as 0
+    QString warningLine;   // "Внимание: …", the warning of X's hint
     QString refusalLine;   // the refusal's message and its details, when the solve refused
     QString checkLine;     // the residual check of the elimination's answer
     QString conditionLine; // the condition estimate
@@ -64,7 +67,7 @@ struct Answer {
     // The head lines that apply, in order.
     QStringList HeadLines() const {
         QStringList lines;
-        for (const QString* s : {&warningLine, &zeroCellsLine, &refusalLine, &checkLine,
+        for (const QString* s : {&zeroCellsLine, &warningLine, &refusalLine, &checkLine,
                                  &conditionLine, &rankLine, &determinantLine, &classificationLine})
             if (!s->isEmpty()) lines << *s;
         lines << dependences;

@@ -1,7 +1,9 @@
 #include "SolveGrids.h"
 
+#include "ExactAnswer.h"
 #include "cells/Parallel.h"
 #include "linear_system.h"
+#include "text/NumberGrammar.h"
 #include "text/SysUtils.h"
 #include "text/Texts.h"
 #include "widgets/Dialogs.h"
@@ -9,12 +11,15 @@
 
 #include <QGuiApplication>
 
+#include <flint/flint.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <vector>
@@ -67,24 +72,82 @@ std::unique_ptr<double[]> allocate(std::size_t count, std::size_t n) {
     }
 }
 
+// The value of a cell's text: 0 for one that is not a number, which `notNumber` is told of
+// unless the cell is blank (an empty cell is how people type 0).
+template <class NotNumber> double cellValue(std::string_view text, NotNumber notNumber) {
+    const double v = StrToFloatDef(text, std::numeric_limits<double>::quiet_NaN());
+    if (!std::isnan(v)) return v;
+    if (!platform::TrimNumberBlanks(text).empty()) notNumber(text);
+    return 0;
+}
+constexpr auto kIgnore = [](std::string_view) {};
+
 // Calls cell(r, c, value) for the cells of rows [first, last) of A, tile by tile, each column
 // of a tile in increasing c: the grid keeps its cells by column and the system by row, so
-// going either way alone would miss the cache at every cell.
-template <class Cell>
+// going either way alone would miss the cache at every cell. notNumber(r, c, text) hears of
+// the cells that are not numbers.
+template <class Cell, class NotNumber>
 void readRows(const TStringGrid& gridA, std::size_t n, std::size_t first, std::size_t last,
-              Cell cell) {
+              Cell cell, NotNumber notNumber) {
     for (std::size_t c0 = 0; c0 < n; c0 += kTile) {
         const std::size_t c1 = std::min(n, c0 + kTile);
         for (std::size_t c = c0; c < c1; ++c)
             for (std::size_t r = first; r < last; ++r)
                 cell(r, c,
-                     StrToFloatDef(gridA.CellUtf8(static_cast<int>(c), static_cast<int>(r)), 0));
+                     cellValue(gridA.CellUtf8(static_cast<int>(c), static_cast<int>(r)),
+                               [&](std::string_view text) { notNumber(r, c, text); }));
     }
 }
 
-double readB(const TStringGrid& gridB, std::size_t r) {
-    return StrToFloatDef(gridB.CellUtf8(0, static_cast<int>(r)), 0);
+template <class NotNumber>
+double readB(const TStringGrid& gridB, std::size_t r, NotNumber notNumber) {
+    return cellValue(gridB.CellUtf8(0, static_cast<int>(r)), notNumber);
 }
+
+// The non-empty cells that are not numbers and count as 0: how many, and the first few in the
+// order a user reads them (row by row, A's columns and then B). Found by several threads.
+class ZeroCells {
+public:
+    explicit ZeroCells(std::size_t n) : n_(n) {}
+
+    void Note(std::size_t row, std::size_t col, std::string_view text) {
+        const std::size_t key = row * (n_ + 1) + col; // B is column n
+        const std::lock_guard lock(mutex_);
+        ++count_;
+        if (first_.size() == kShown && key > first_.back().key) return;
+        const auto at = std::lower_bound(first_.begin(), first_.end(), key,
+                                         [](const Cell& c, std::size_t k) { return c.key < k; });
+        first_.insert(at, {key, row, col, QString::fromUtf8(text.data(), qsizetype(text.size()))});
+        if (first_.size() > kShown) first_.pop_back();
+    }
+
+    // The line that X's hint and the answer begin with; empty when every cell is a number.
+    QString Line() const {
+        if (count_ == 0) return {};
+        QStringList cells;
+        for (const Cell& c : first_) {
+            // A cell's text is shown short: it is there to be found, not read.
+            QString text = c.text.left(kTextChars);
+            if (text.size() < c.text.size()) text += QStringLiteral("…");
+            cells << (c.col == n_ ? texts::kZeroCellB.arg(c.row + 1).arg(text)
+                                  : texts::kZeroCellA.arg(c.row + 1).arg(c.col + 1).arg(text));
+        }
+        if (count_ > first_.size()) cells << QStringLiteral("…");
+        return texts::kZeroCells.arg(count_).arg(cells.join(QStringLiteral(", ")));
+    }
+
+private:
+    static constexpr std::size_t kShown = 5;
+    static constexpr qsizetype kTextChars = 20;
+    struct Cell {
+        std::size_t key, row, col;
+        QString text;
+    };
+    const std::size_t n_;
+    std::mutex mutex_;
+    std::size_t count_ = 0;
+    std::vector<Cell> first_;
+};
 
 struct Check {
     double residual;      // the largest |A·X − B| over the rows
@@ -97,13 +160,16 @@ Check residualCheck(const TStringGrid& gridA, const TStringGrid& gridB, std::siz
     std::vector<double> residual(n), rowNorm(n), rhs(n);
     forRowTiles(n, [&](std::size_t first, std::size_t last) {
         for (std::size_t r = first; r < last; ++r) {
-            rhs[r] = readB(gridB, r);
+            rhs[r] = readB(gridB, r, kIgnore);
             residual[r] = -rhs[r];
         }
-        readRows(gridA, n, first, last, [&](std::size_t r, std::size_t c, double v) {
-            residual[r] = std::fma(v, x[c], residual[r]);
-            rowNorm[r] += std::fabs(v);
-        });
+        readRows(
+            gridA, n, first, last,
+            [&](std::size_t r, std::size_t c, double v) {
+                residual[r] = std::fma(v, x[c], residual[r]);
+                rowNorm[r] += std::fabs(v);
+            },
+            [](std::size_t, std::size_t, std::string_view) {});
         for (std::size_t r = first; r < last; ++r)
             residual[r] = std::fabs(residual[r]);
     });
@@ -178,21 +244,24 @@ private:
     std::atomic<int> readPercent_{0};
 };
 
-// One solve of the grids' system: the steps that run beside the event loop (Compute), then
-// what the window is told (Refusal, Answer).
+// One solve of the grids' system: the steps that run beside the event loop (Compute, then
+// ComputeExact), then what the window is told (ShowRefusal, WriteAnswer). screen false: the
+// user asked to solve a system that the screen of the rows refused.
 class GridSolve {
 public:
-    GridSolve(std::size_t n, const TStringGrid& gridA, const TStringGrid& gridB)
-        : n_(n), gridA_(gridA), gridB_(gridB) {}
+    GridSolve(std::size_t n, const TStringGrid& gridA, const TStringGrid& gridB, bool screen)
+        : n_(n), gridA_(gridA), gridB_(gridB), screen_(screen), zeroCells_(n) {}
 
     RunProgress progress;
 
-    // Everything but touching the window; may run on another thread.
+    // Everything of the elimination but touching the window; may run on another thread.
     void Compute() {
         storage_ = allocate(n_ * n_ + 2 * n_, n_);
         if (!readSystem()) return;
         progress.Solving();
-        const std::optional<Outcome> result = solve(n_, a(), b(), x(), 0, progress.core, report_);
+        const std::optional<Outcome> result =
+            screen_ ? solve(n_, a(), b(), x(), 0, progress.core, report_)
+                    : solve_unscreened(n_, a(), b(), x(), 0, progress.core, report_);
         if (!result) return;
         outcome_ = *result;
         if (outcome_ != Outcome::Solved) return;
@@ -209,47 +278,96 @@ public:
         check_ = residualCheck(gridA_, gridB_, n_, x());
     }
 
-    // Shows why the system is refused; false when it is not.
-    bool ShowRefusal() const {
+    // The exact answer of the same system; `cancelled` is polled while it is worked out. May
+    // run on another thread.
+    void ComputeExact(const std::function<bool()>& cancelled, int timeLimitMs) {
+        exact_.order = static_cast<int>(n_);
+        exact_.unknowns.resize(n_);
+        {
+            const ExactSystem system = ReadExactSystem(n_, gridA_, gridB_);
+            if (system.tooLong)
+                exact_.exactStatusLine = texts::kExactTooLong;
+            else
+                DescribeExact(SolveExactSystem(system, cancelled, timeLimitMs), exact_);
+        }
+        // The record holds texts only, and the exact values are gone with the block above:
+        // what FLINT keeps for this thread goes too, as the thread ends after this.
+        flint_cleanup();
+        exactRan_ = true;
+    }
+    // The exact answer of an earlier run of the same system.
+    void TakeExact(const GridSolve& other) {
+        exactRan_ = other.exactRan_;
+        exact_ = other.exact_;
+    }
+
+    bool RefusedByScreen() const { return outcome_ == Outcome::LinearDependence; }
+
+    // Shows why the system is refused; false when it is not. The screen's refusal offers to
+    // solve the system anyway: solveAnyway says whether the user took that.
+    bool ShowRefusal(bool& solveAnyway) {
+        solveAnyway = false;
+        QString text, details;
         switch (outcome_) {
         case Outcome::LinearDependence: {
             const Report::DependentPair& pair = *report_.dependent;
-            ShowMessage(texts::kLinearDependence,
-                        texts::kLinearDependenceDetails.arg(pair.first + 1)
-                            .arg(pair.second + 1)
-                            .arg(pair.difference));
-            return true;
+            text = texts::kLinearDependence;
+            details = texts::kLinearDependenceDetails.arg(pair.first + 1)
+                          .arg(pair.second + 1)
+                          .arg(pair.difference);
+            break;
         }
         case Outcome::ZeroPivot: {
             const Report::ZeroColumn& zero = *report_.zero_pivot;
-            ShowMessage(texts::kZeroPivot,
-                        texts::kZeroPivotDetails.arg(zero.step + 1).arg(zero.column + 1).arg(n_));
-            return true;
-        }
-        case Outcome::Solved:
+            text = texts::kZeroPivot;
+            details = texts::kZeroPivotDetails.arg(zero.step + 1).arg(zero.column + 1).arg(n_);
             break;
         }
-        return false;
+        case Outcome::Solved:
+            return false;
+        }
+        record_ = describe();
+        const QString exact = ExactRefusalDetails(*record_, RefusedByScreen());
+        if (!exact.isEmpty()) details += '\n' + exact;
+        record_->refusalLine = text + ' ' + details;
+        if (RefusedByScreen())
+            solveAnyway = platform::ShowModalBoxWithAction(platform::BoxKind::Message, text,
+                                                           details, texts::kSolveWithoutRowCheck);
+        else
+            ShowMessage(text, details);
+        return true;
     }
 
     // Writes X and its check, or throws when the answer is not finite.
-    SolveResult WriteAnswer(TStringGrid& gridX) const {
+    SolveResult WriteAnswer(TStringGrid& gridX) {
         // The last pivot is never tested before the division; an infinite or undefined answer
         // is reported rather than written into the grid.
         if (!finite_) {
-            if (report_.last_pivot_zero) throw EZeroDivide(texts::kLastPivotZeroAtStep.arg(n_));
-            throw EOverflow(texts::kOverflow);
+            const QString exact = ExactRefusalDetails(*describe(), false);
+            const QString more = exact.isEmpty() ? QString() : '\n' + exact;
+            if (report_.last_pivot_zero)
+                throw EZeroDivide(texts::kLastPivotZeroAtStep.arg(n_) + more);
+            throw EOverflow(texts::kOverflow + more);
         }
-        const QString tip = checkText(n_, check_, rcond_);
         const bool warn = untrustworthy(n_, rcond_, check_.backwardError);
+        record_ = describe();
+        const QString zeroCells = zeroCells_.Line();
+        const QString check = checkText(n_, check_, rcond_);
+        const QString tip = zeroCells.isEmpty() ? check : zeroCells + '\n' + check;
+        std::vector<QString> notes(n_);
+        for (std::size_t i = 0; i < n_; ++i)
+            notes[i] = UnknownNote(record_->unknowns[i]);
         // With the values, so that hovering shows every digit where a text rounds its value.
-        gridX.SetColumnTexts(0, texts_, std::vector<double>(x(), x() + n_));
+        gridX.SetColumnTexts(0, texts_, std::vector<double>(x(), x() + n_), notes);
         gridX.setToolTip(tip);
         gridX.setAccessibleDescription(tip);
-        // Writing the answer cleared the tint of the one before.
+        // Writing the answer cleared the tints of the one before.
         gridX.SetWarning(warn);
-        return {true, warn, rcond_, check_.backwardError};
+        gridX.SetZeroCells(!zeroCells.isEmpty());
+        return {true, warn, rcond_, check_.backwardError, record_};
     }
+
+    std::shared_ptr<const Answer> Record() const { return record_; }
 
 private:
     double* a() const { return storage_.get(); }
@@ -264,10 +382,15 @@ private:
         std::atomic<std::size_t> rowsRead{0};
         forRowTiles(n, [&](std::size_t first, std::size_t last) {
             if (progress.core.Cancelled()) return;
-            readRows(gridA_, n, first, last,
-                     [a, n](std::size_t r, std::size_t c, double v) { a[r * n + c] = v; });
+            readRows(
+                gridA_, n, first, last,
+                [a, n](std::size_t r, std::size_t c, double v) { a[r * n + c] = v; },
+                [this](std::size_t r, std::size_t c, std::string_view text) {
+                    zeroCells_.Note(r, c, text);
+                });
             for (std::size_t r = first; r < last; ++r)
-                b[r] = readB(gridB_, r);
+                b[r] =
+                    readB(gridB_, r, [&](std::string_view text) { zeroCells_.Note(r, n, text); });
             const std::size_t done =
                 rowsRead.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
             progress.Reading(double(done) / double(n));
@@ -275,9 +398,42 @@ private:
         return !progress.core.Cancelled();
     }
 
+    // The record of what this solve found.
+    std::shared_ptr<Answer> describe() const {
+        auto record = std::make_shared<Answer>();
+        if (exactRan_) *record = exact_;
+        record->order = static_cast<int>(n_);
+        record->unknowns.resize(n_);
+        if (!exactRan_) record->exactStatusLine = texts::kExactNotComputed.arg(kExactOrder);
+        record->zeroCellsLine = zeroCells_.Line();
+        const bool solved = outcome_ == Outcome::Solved && finite_;
+        if (solved) {
+            record->written = true;
+            record->warning = untrustworthy(n_, rcond_, check_.backwardError);
+            for (std::size_t i = 0; i < n_; ++i)
+                record->unknowns[i].elimination = texts_[i];
+            const QStringList check = checkText(n_, check_, rcond_).split('\n');
+            if (record->warning) {
+                record->warningLine = check.value(0);
+                record->checkLine = check.value(1);
+                record->conditionLine = texts::kConditionEstimate.arg(
+                    rcond_ > 0 ? FloatToStrF(1 / rcond_, 2) : texts::kInfiniteCondition);
+            } else {
+                record->checkLine = check.value(0);
+                record->conditionLine = check.value(1);
+            }
+        }
+        CountCorrectDigits(*record);
+        if (solved && record->exact != ExactKind::Unique)
+            DescribeBounds(std::vector<double>(x(), x() + n_), rcond_, check_.backwardError,
+                           *record);
+        return record;
+    }
+
     const std::size_t n_;
     const TStringGrid& gridA_;
     const TStringGrid& gridB_;
+    const bool screen_;
     std::unique_ptr<double[]> storage_;
     Outcome outcome_ = Outcome::Solved;
     Report report_;
@@ -285,7 +441,36 @@ private:
     std::vector<QString> texts_;
     Check check_{};
     double rcond_ = 0;
+    ZeroCells zeroCells_;
+    bool exactRan_ = false;
+    Answer exact_; // the exact fields of the record
+    std::shared_ptr<Answer> record_;
 };
+
+// The elimination, beside the event loop with a progress window for a large system; false
+// when the user cancelled it.
+bool runElimination(GridSolve& run, std::size_t n) {
+    if (n < static_cast<std::size_t>(kProgressOrder)) {
+        run.Compute();
+        return true;
+    }
+    RunProgress& progress = run.progress;
+    return platform::RunWithProgress([&run] { run.Compute(); },
+                                     [&progress] { return progress.State(); },
+                                     [&progress] { progress.core.Cancel(); });
+}
+
+// The exact answer beside the event loop, with the progress window when it lasts; Cancel ends
+// the exact work alone. timeLimitMs: 0 for none.
+void runExact(GridSolve& run, int timeLimitMs) {
+    std::atomic<bool> cancelled{false};
+    platform::RunWithProgress(
+        [&] { run.ComputeExact([&cancelled] { return cancelled.load(); }, timeLimitMs); },
+        [] {
+            return platform::ProgressState{texts::kPhaseExact, 0};
+        },
+        [&cancelled] { cancelled = true; });
+}
 
 } // namespace
 
@@ -298,18 +483,28 @@ SolveResult SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& g
         throw EOutOfMemory(texts::kOutOfMemoryForOrder.arg(order));
 
     BusyCursor busy(order >= kBusyOrder);
-    GridSolve run(n, gridA, gridB);
-    if (order >= kProgressOrder) {
-        RunProgress& progress = run.progress;
-        if (!platform::RunWithProgress([&run] { run.Compute(); },
-                                       [&progress] { return progress.State(); },
-                                       [&progress] { progress.core.Cancel(); }))
-            return {};
-    } else {
-        run.Compute();
+    auto run = std::make_unique<GridSolve>(n, gridA, gridB, true);
+    if (!runElimination(*run, n)) return {};
+    if (order <= kExactOrder) runExact(*run, kExactTimeLimitMs);
+    bool solveAnyway = false;
+    if (run->ShowRefusal(solveAnyway)) {
+        if (!solveAnyway) {
+            SolveResult refused;
+            refused.answer = run->Record();
+            return refused;
+        }
+        // The user asked for the system the screen refused: the elimination without it.
+        auto unscreened = std::make_unique<GridSolve>(n, gridA, gridB, false);
+        if (!runElimination(*unscreened, n)) return {};
+        unscreened->TakeExact(*run);
+        run = std::move(unscreened);
+        if (run->ShowRefusal(solveAnyway)) {
+            SolveResult refused;
+            refused.answer = run->Record();
+            return refused;
+        }
     }
-    if (run.ShowRefusal()) return {};
-    return run.WriteAnswer(gridX);
+    return run->WriteAnswer(gridX);
 }
 
 } // namespace solver

@@ -1,6 +1,10 @@
 #pragma once
 // The bridge between the window's grids and the numerical core.
 
+#include "Answer.h"
+
+#include <memory>
+
 class TStringGrid;
 
 namespace solver {
@@ -18,6 +22,9 @@ struct SolveResult {
     // backward error that the tooltip calls the relative residual.
     double rcond = 0;
     double backwardError = 0;
+    // What the solve found, for the answer window: after an answer and after a refusal; none
+    // after Cancel.
+    std::shared_ptr<const Answer> answer;
 };
 
 // Reads the system of order n from a (n×n, cell (c, r) holds A[r][c]) and b (column 0), and

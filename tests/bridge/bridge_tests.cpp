@@ -173,7 +173,9 @@ private slots:
         const solver::SolveResult result = solveForm();
 
         QCOMPARE(boxes.Texts(), message.isEmpty() ? QStringList{} : QStringList{message});
-        QCOMPARE(boxes.details, message.isEmpty() ? QStringList{} : QStringList{details});
+        // The refusal's own details come first; what the exact answer says of it follows.
+        QCOMPARE(boxes.details.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) QCOMPARE(boxes.details[0].section('\n', 0, 0), details);
         QCOMPARE(result.written, message.isEmpty());
         QCOMPARE(form->column(form->x), message.isEmpty() ? x : previous);
         QCOMPARE(form->allA(), aBefore);
@@ -239,7 +241,8 @@ private slots:
         }
         QCOMPARE(zero, zeroDivide);
         QCOMPARE(overflow, !zeroDivide);
-        QCOMPARE(said, message);
+        // The message comes first; what the exact answer says of the system follows.
+        QCOMPARE(said.section('\n', 0, 0), message);
         QVERIFY(boxes.Empty());
         QCOMPARE(form->x.Cells(0, 0), QStringLiteral("old"));
         QCOMPARE(form->x.toolTip(), QStringLiteral("old check"));

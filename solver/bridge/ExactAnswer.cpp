@@ -1,0 +1,245 @@
+#include "ExactAnswer.h"
+
+#include "exact/numbers.h"
+#include "text/NumberGrammar.h"
+#include "text/SysUtils.h"
+#include "text/Texts.h"
+#include "widgets/Grids.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace solver {
+namespace {
+
+// A fraction is written whole in X's hint up to this length; longer, its length in digits.
+constexpr qsizetype kShortFraction = 40;
+// The precision of X's cells.
+constexpr int kShownDigits = 15;
+
+QString fraction(const exact::Rational& v) {
+    return QString::fromStdString(exact::FractionText(v));
+}
+
+qsizetype digitsIn(const QString& text) {
+    return std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// "(2/3)·", "5·", "" for a coefficient of magnitude 1; the sign is the caller's.
+QString coefficient(const exact::Rational& v) {
+    QString magnitude = fraction(v);
+    if (magnitude.startsWith('-')) magnitude.remove(0, 1);
+    if (magnitude == QStringLiteral("1")) return {};
+    if (magnitude.contains('/')) return '(' + magnitude + QStringLiteral(")·");
+    return magnitude + QStringLiteral("·");
+}
+
+// A sum of terms c·name as people write it: "2 − 3·t1 + (1/2)·t2", "строка 1 + строка 2".
+class Sum {
+public:
+    void Constant(const exact::Rational& v) {
+        if (!v.isZero()) text_ += fraction(v);
+    }
+    void Term(const exact::Rational& c, const QString& name) {
+        if (c.isZero()) return;
+        if (text_.isEmpty())
+            text_ = c.sign() < 0 ? QStringLiteral("−") : QString();
+        else
+            text_ += c.sign() < 0 ? QStringLiteral(" − ") : QStringLiteral(" + ");
+        text_ += coefficient(c) + name;
+    }
+    QString Text() const { return text_.isEmpty() ? QStringLiteral("0") : text_; }
+
+private:
+    QString text_;
+};
+
+QString parameter(std::size_t k) {
+    return QStringLiteral("t%1").arg(k + 1);
+}
+
+void describeGeneral(const exact::GeneralSolution& g, Answer& record) {
+    for (std::size_t k = 0; k < g.free.size(); ++k)
+        record.unknowns[g.free[k]].general = parameter(k);
+    for (std::size_t u : g.basic) {
+        Sum sum;
+        sum.Constant(g.particular.value(u, 0));
+        for (std::size_t k = 0; k < g.free.size(); ++k)
+            sum.Term(g.directions.value(u, k), parameter(k));
+        record.unknowns[u].general = sum.Text();
+    }
+}
+
+QString dependenceText(const exact::Dependence& d) {
+    if (d.terms.empty()) return texts::kZeroRow.arg(d.row + 1);
+    Sum sum;
+    for (const exact::Dependence::Term& t : d.terms)
+        sum.Term(t.coefficient, texts::kRowWord.arg(t.row + 1));
+    QString text = texts::kRowWord.arg(d.row + 1) + QStringLiteral(" = ") + sum.Text();
+    if (!d.holdsInB) text += texts::kDependenceNotInB;
+    return text;
+}
+
+QString determinantText(const exact::Rational& det) {
+    const QString text = fraction(det);
+    return text.size() <= kShortFraction ? texts::kDeterminant.arg(text)
+                                         : texts::kDeterminantLong.arg(digitsIn(text));
+}
+
+void describeUnknowns(const exact::Answer& answer, Answer& record) {
+    for (std::size_t i = 0; i < record.unknowns.size(); ++i) {
+        AnswerUnknown& u = record.unknowns[i];
+        const exact::Rational v = answer.value(i);
+        u.exact = fraction(v);
+        double rounded = 0;
+        u.rounded = exact::ToDouble(v, rounded)
+                        ? FloatToStr(rounded)
+                        : (v.sign() < 0 ? QStringLiteral("-INF") : QStringLiteral("INF"));
+    }
+}
+
+} // namespace
+
+ExactSystem ReadExactSystem(std::size_t n, const TStringGrid& gridA, const TStringGrid& gridB) {
+    ExactSystem s;
+    s.system = exact::System(n, 1);
+    exact::Rational value;
+    const auto read = [&](std::string_view text, fmpq* into) {
+        if (platform::ReadExactNumber(text, value) == exact::ReadStatus::TooLong) s.tooLong = true;
+        fmpq_set(into, value.get());
+    };
+    for (std::size_t r = 0; r < n && !s.tooLong; ++r) {
+        for (std::size_t c = 0; c < n; ++c)
+            read(gridA.CellUtf8(static_cast<int>(c), static_cast<int>(r)), s.system.a.at(r, c));
+        read(gridB.CellUtf8(0, static_cast<int>(r)), s.system.b.at(r, 0));
+    }
+    return s;
+}
+
+exact::Answer SolveExactSystem(const ExactSystem& s, const std::function<bool()>& cancelled,
+                               int timeLimitMs) {
+    exact::Options options;
+    options.memoryBudget = kExactBudget;
+    options.cancelled = cancelled;
+    options.timeLimit = std::chrono::milliseconds(timeLimitMs);
+    options.determinant = true;
+    return exact::Solve(s.system, options);
+}
+
+void DescribeExact(const exact::Answer& answer, Answer& record) {
+    const auto n = static_cast<std::size_t>(record.order);
+    record.unknowns.resize(n);
+    switch (answer.outcome) {
+    case exact::Outcome::Unique:
+        record.exact = ExactKind::Unique;
+        describeUnknowns(answer, record);
+        record.classificationLine = texts::kExactUnique.arg(answer.rankA);
+        break;
+    case exact::Outcome::NoSolution:
+        record.exact = ExactKind::None;
+        record.classificationLine = texts::kExactNone.arg(answer.rankA).arg(answer.rankAB);
+        break;
+    case exact::Outcome::Infinite:
+        record.exact = ExactKind::Infinite;
+        describeGeneral(answer.general, record);
+        record.classificationLine =
+            texts::kExactInfinite.arg(answer.rankA).arg(n).arg(n - answer.rankA);
+        break;
+    case exact::Outcome::Cancelled:
+        record.exactStatusLine = texts::kExactCancelled;
+        return;
+    case exact::Outcome::OutOfMemory:
+        record.exactStatusLine = texts::kExactOutOfMemory.arg(kExactBudget >> 20);
+        return;
+    case exact::Outcome::OutOfTime:
+        record.exactStatusLine = texts::kExactOutOfTime.arg(kExactTimeLimitMs / 1000);
+        return;
+    case exact::Outcome::Failed:
+        record.exactStatusLine = texts::kExactFailed.arg(QString::fromStdString(answer.failure));
+        return;
+    }
+    record.exactStatusLine.clear();
+    record.rankA = static_cast<int>(answer.rankA);
+    record.rankAB = static_cast<int>(answer.rankAB);
+    record.rankLine = texts::kRanks.arg(answer.rankA).arg(answer.rankAB);
+    if (answer.determinantKnown || record.exact != ExactKind::Unique)
+        record.determinantLine = determinantText(answer.determinant);
+    record.dependences.clear();
+    for (const exact::Dependence& d : answer.dependences)
+        record.dependences << dependenceText(d);
+}
+
+void CountCorrectDigits(Answer& record) {
+    exact::Rational value;
+    for (AnswerUnknown& u : record.unknowns) {
+        if (u.exact.isEmpty() || u.elimination.isEmpty()) continue;
+        const QByteArray fraction = u.exact.toUtf8();
+        if (platform::ReadExactNumber({fraction.constData(), std::size_t(fraction.size())},
+                                      value) != exact::ReadStatus::Number)
+            continue;
+        u.correctDigitsIsBound = false;
+        u.correctDigits = exact::CorrectDigits(u.elimination.toStdString(), value, kShownDigits);
+    }
+}
+
+void DescribeBounds(const std::vector<double>& x, double rcond, double backwardError,
+                    Answer& record) {
+    double norm = 0;
+    for (double v : x)
+        norm = std::max(norm, std::fabs(v));
+    const double bound = rcond > 0 ? exact::RelativeErrorBound(1 / rcond, backwardError) : INFINITY;
+    const double absolute = bound < 1 ? bound * norm / (1 - bound) : INFINITY;
+    for (std::size_t i = 0; i < x.size() && i < record.unknowns.size(); ++i) {
+        AnswerUnknown& u = record.unknowns[i];
+        u.correctDigitsIsBound = true;
+        u.correctDigits = std::isfinite(absolute)
+                              ? exact::CorrectDigitsLowerBound(x[i], absolute, kShownDigits)
+                              : 0;
+    }
+}
+
+QString UnknownNote(const AnswerUnknown& u) {
+    QStringList lines;
+    if (!u.exact.isEmpty())
+        lines << (u.exact.size() <= kShortFraction
+                      ? texts::kExactAnswer.arg(u.exact)
+                      : texts::kExactAnswerLong.arg(digitsIn(u.exact)));
+    if (!u.rounded.isEmpty() && u.rounded != u.elimination)
+        lines << texts::kExactRounded.arg(u.rounded);
+    if (u.correctDigits >= 0 && !u.elimination.isEmpty()) {
+        if (!u.correctDigitsIsBound)
+            lines << texts::kCorrectDigits.arg(u.correctDigits).arg(kShownDigits);
+        else if (u.correctDigits > 0)
+            lines << texts::kCorrectDigitsBound.arg(u.correctDigits).arg(kShownDigits);
+        else
+            lines << texts::kNoCorrectDigitsBound;
+    }
+    if (!u.general.isEmpty()) lines << u.general;
+    return lines.join('\n');
+}
+
+QString ExactRefusalDetails(const Answer& record, bool rowCheck) {
+    QStringList lines;
+    switch (record.exact) {
+    case ExactKind::Unknown:
+        if (!record.exactStatusLine.isEmpty()) lines << record.exactStatusLine;
+        break;
+    case ExactKind::Unique:
+        lines << (rowCheck ? texts::kRefusedButNonSingular : texts::kNonSingular).arg(record.order);
+        if (!record.determinantLine.isEmpty()) lines << record.determinantLine;
+        break;
+    case ExactKind::None:
+    case ExactKind::Infinite:
+        lines << texts::kReallySingular.arg(record.rankA).arg(record.order);
+        lines << record.dependences;
+        lines << record.classificationLine;
+        for (std::size_t i = 0; i < record.unknowns.size(); ++i)
+            if (!record.unknowns[i].general.isEmpty())
+                lines << QStringLiteral("x%1 = %2").arg(i + 1).arg(record.unknowns[i].general);
+        break;
+    }
+    return lines.join('\n');
+}
+
+} // namespace solver
