@@ -137,26 +137,36 @@ ProgressHandler SetProgressHandler(ProgressHandler h) {
     return std::exchange(progressHandler(), std::move(h));
 }
 
-bool RunWithProgress(const std::function<void()>& work, const std::function<ProgressState()>& poll,
-                     const std::function<void()>& cancel) {
+namespace {
+
+// One run of work beside the event loop, as its steps share it.
+struct WorkRun {
+    explicit WorkRun(const std::function<void()>& cancel) : cancelWork(cancel) {}
+
+    const std::function<void()>& cancelWork;
     std::atomic<bool> done{false};
     std::exception_ptr failure;
     bool cancelled = false;
-    // Before the first state is polled, so that nothing can start from then on.
-    ControlsDisabled off;
-    // The seam sees the state before the work starts, so a test can cancel at a known point.
-    if (progressHandler() && !progressHandler()(poll())) {
+
+    // The first request to stop reaches the work; the others change nothing.
+    bool Cancel() {
+        if (cancelled) return false;
         cancelled = true;
-        cancel();
+        cancelWork();
+        return true;
     }
-    QEventLoop loop;
-    std::jthread worker([&] {
+};
+
+// Starts the work on a thread of its own, which keeps what the work throws and wakes the loop
+// once the work has ended.
+std::jthread startWorker(const std::function<void()>& work, WorkRun& run, QEventLoop& loop) {
+    return std::jthread([&work, &run, &loop] {
         try {
             work();
         } catch (...) {
-            failure = std::current_exception();
+            run.failure = std::current_exception();
         }
-        done.store(true, std::memory_order_release);
+        run.done.store(true, std::memory_order_release);
         // Wakes the loop at once rather than at its next poll. The call allocates; when that
         // fails the poll ends the loop anyway, and nothing may leave the thread. Called by
         // name, the queued call is built, handed over and run inside Qt, under the lock of its
@@ -166,56 +176,70 @@ bool RunWithProgress(const std::function<void()>& work, const std::function<Prog
         } catch (...) {
         }
     });
+}
 
-    if (progressHandler()) {
-        while (!done.load(std::memory_order_acquire)) {
-            if (!cancelled && !progressHandler()(poll())) {
-                cancelled = true;
-                cancel();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    } else {
-        QWidget* parent = QApplication::activeWindow();
-        ProgressWindow dialog(parent);
-        dialog.setWindowTitle(boxTitle(parent));
-        dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.setAutoClose(false);
-        dialog.setAutoReset(false);
-        dialog.setMinimumDuration(std::numeric_limits<int>::max()); // shown by the timer below
-        dialog.setRange(0, 100);
-        dialog.setCancelButtonText(texts::kCancel);
-        dialog.hide();
-        InputBlocker blocker(&dialog);
-
-        QElapsedTimer clock;
-        clock.start();
-        QTimer timer;
-        const auto cancelOnce = [&] {
-            if (!cancelled) {
-                cancelled = true;
-                cancel();
-                dialog.setLabelText(texts::kCancelling);
-            }
-        };
-        QObject::connect(&dialog, &QProgressDialog::canceled, cancelOnce);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (done.load(std::memory_order_acquire)) {
-                loop.quit();
-                return;
-            }
-            if (cancelled) return;
-            const ProgressState state = poll();
-            dialog.setLabelText(state.phase);
-            dialog.setValue(std::clamp(state.percent, 0, 99));
-            if (!dialog.isVisible() && clock.elapsed() >= 500) dialog.show();
-        });
-        timer.start(30);
-        loop.exec();
+// The test seam answers each state polled until the work has ended.
+void answerSeam(const std::function<ProgressState()>& poll, WorkRun& run) {
+    while (!run.done.load(std::memory_order_acquire)) {
+        if (!run.cancelled && !progressHandler()(poll())) run.Cancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+// The progress window, shown once the work has lasted half a second, follows the work until
+// it has ended; its every way to cancel asks the work to stop.
+void followInWindow(QEventLoop& loop, const std::function<ProgressState()>& poll, WorkRun& run) {
+    QWidget* parent = QApplication::activeWindow();
+    ProgressWindow dialog(parent);
+    dialog.setWindowTitle(boxTitle(parent));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(std::numeric_limits<int>::max()); // shown by the timer below
+    dialog.setRange(0, 100);
+    dialog.setCancelButtonText(texts::kCancel);
+    dialog.hide();
+    InputBlocker blocker(&dialog);
+
+    QElapsedTimer clock;
+    clock.start();
+    QTimer timer;
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&] {
+        if (run.Cancel()) dialog.setLabelText(texts::kCancelling);
+    });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (run.done.load(std::memory_order_acquire)) {
+            loop.quit();
+            return;
+        }
+        if (run.cancelled) return;
+        const ProgressState state = poll();
+        dialog.setLabelText(state.phase);
+        dialog.setValue(std::clamp(state.percent, 0, 99));
+        if (!dialog.isVisible() && clock.elapsed() >= 500) dialog.show();
+    });
+    timer.start(30);
+    loop.exec();
+}
+
+} // namespace
+
+bool RunWithProgress(const std::function<void()>& work, const std::function<ProgressState()>& poll,
+                     const std::function<void()>& cancel) {
+    WorkRun run(cancel);
+    // Before the first state is polled, so that nothing can start from then on.
+    ControlsDisabled off;
+    // The seam sees the state before the work starts, so a test can cancel at a known point.
+    if (progressHandler() && !progressHandler()(poll())) run.Cancel();
+    QEventLoop loop;
+    std::jthread worker = startWorker(work, run, loop);
+    if (progressHandler())
+        answerSeam(poll, run);
+    else
+        followInWindow(loop, poll, run);
     worker.join();
-    if (failure) std::rethrow_exception(failure);
-    return !cancelled;
+    if (run.failure) std::rethrow_exception(run.failure);
+    return !run.cancelled;
 }
 
 ActionChooser& actionChooser() {

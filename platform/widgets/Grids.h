@@ -8,7 +8,6 @@
 
 #include <QTableView>
 
-#include <optional>
 #include <string_view>
 #include <vector>
 
