@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace exact {
@@ -135,6 +136,15 @@ bool SmallEnoughToSolveHere(const System& system);
 Answer Solve(const System& system, const Options& options = {});
 // In this process; options.cancelled, pollPeriod, timeLimit and memoryBudget are not used.
 Answer SolveHere(const System& system, const Options& options = {});
+
+// Texts for the details and the answer window, with the caller's words, unknowns and rows
+// counted from 1, the program's minus "-", a coefficient 1 left out and "·" before a name:
+//   DependenceText(d, "строка")  →  "строка 3 = строка 1 + строка 2", "строка 2 = 0",
+//                                   "строка 4 = 2·строка 1 - 1/3·строка 2"
+//   SolutionText(g, 0, 0, "x", "t")  →  "x1 = 1/3 + t1 - 2·t2"; a free unknown: "x3 = t1"
+std::string DependenceText(const Dependence& d, std::string_view row);
+std::string SolutionText(const GeneralSolution& g, std::size_t unknown, std::size_t column,
+                         std::string_view name, std::string_view parameter);
 
 // True when this build limits the helper's address space as well (no sanitizer in the way).
 bool AddressSpaceLimited();
