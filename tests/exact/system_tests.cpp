@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -495,6 +496,15 @@ TEST(ExactHelper, CancelEndsTheHelperAndLeavesNothingBehind) {
     EXPECT_EQ(ans.x.rows(), 0u);
     EXPECT_EQ(openDescriptors(), fds);
     EXPECT_TRUE(noChildLeft()); // killed and reaped
+    // A cancel callback that throws leaves nothing behind either.
+    polls = 0;
+    o.cancelled = [&]() -> bool {
+        if (++polls == 2) throw std::runtime_error("the window closed");
+        return false;
+    };
+    EXPECT_THROW(exact::Solve(s, o), std::runtime_error);
+    EXPECT_EQ(openDescriptors(), fds);
+    EXPECT_TRUE(noChildLeft());
 }
 
 TEST(ExactHelper, ATimeLimitEndsTheHelperAsACancelDoes) {
