@@ -10,6 +10,16 @@
 //   o.cancelled = [&] { return progress.cancelRequested(); };
 //   exact::Answer x = exact::Solve(s, o);
 //   switch (x.outcome) { … }          // Unique, NoSolution, Infinite, Cancelled, OutOfMemory, …
+// For the hovered component i of a Unique answer (exact/numbers.h):
+//   exact::Rational v = x.value(i);                  // lowest terms
+//   DigitCount(v) <= limit ? FractionText(v) : …     // "20/7", or its length in digits
+//   double d; ToDouble(v, d);                        // the correctly rounded exact value
+//   CorrectDigits(cellText, v);                      // how many of the cell's 15 digits hold
+// For a refusal or a singular A: x.rankA, x.rankAB, DependenceText(x.dependences[k], "строка"),
+// and for Infinite SolutionText(x.general, u, 0, "x", "t") for each unknown u.
+// The automatic phase after every solve: Options::timeLimit of about a quarter second (and an
+// order limit; bench/README.md has the figures); on request: no time limit, Отмена through
+// `cancelled`.
 // Solve runs the work in a helper process forked from the caller, because FLINT's routines can
 // be neither interrupted nor kept within a memory budget from inside: the helper's allocations
 // are counted against the budget and its address space is limited to its size at the fork plus
