@@ -361,10 +361,27 @@ Answer Solve(const System& system, const Options& options) {
         runHelper(fds[1], system, options);
     }
     close(fds[1]);
+    // Whatever ends the wait early (a cancel, an error, an exception from `cancelled` or from
+    // an allocation here), the helper is killed and reaped and the pipe closed.
+    struct Running {
+        pid_t pid;
+        int fd;
+        bool reaped = false;
+        int finish() {
+            close(fd);
+            reaped = true;
+            return reap(pid);
+        }
+        ~Running() {
+            if (reaped) return;
+            kill(pid, SIGKILL);
+            finish();
+        }
+    } running{pid, fds[0]};
     const int fd = fds[0];
 
     // A wider pipe and larger reads: fewer wake-ups for an answer of megabytes.
-    fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
+    fcntl(fd, F_SETPIPE_SZ, 1 << 20);
     std::string bytes;
     std::vector<char> chunk(1 << 20);
     const int period = static_cast<int>(std::max<long long>(1, options.pollPeriod.count()));
@@ -373,12 +390,7 @@ Answer Solve(const System& system, const Options& options) {
         const bool cancelled = options.cancelled && options.cancelled();
         const bool late = options.timeLimit.count() > 0 &&
                           std::chrono::steady_clock::now() - start >= options.timeLimit;
-        if (cancelled || late) {
-            kill(pid, SIGKILL);
-            close(fd);
-            reap(pid);
-            return outcome(cancelled ? Outcome::Cancelled : Outcome::OutOfTime);
-        }
+        if (cancelled || late) return outcome(cancelled ? Outcome::Cancelled : Outcome::OutOfTime);
         int wait = period;
         if (options.timeLimit.count() > 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -387,29 +399,17 @@ Answer Solve(const System& system, const Options& options) {
         }
         pollfd p{fd, POLLIN, 0};
         const int r = poll(&p, 1, wait);
-        if (r < 0 && errno != EINTR) {
-            const int e = errno;
-            kill(pid, SIGKILL);
-            close(fd);
-            reap(pid);
-            return outcome(Outcome::Failed, std::strerror(e));
-        }
+        if (r < 0 && errno != EINTR) return outcome(Outcome::Failed, std::strerror(errno));
         if (r <= 0) continue;
         const ssize_t k = read(fd, chunk.data(), chunk.size());
-        if (k > 0) {
+        if (k > 0)
             bytes.append(chunk.data(), static_cast<std::size_t>(k));
-        } else if (k == 0) {
+        else if (k == 0)
             break;
-        } else if (errno != EINTR && errno != EAGAIN) {
-            const int e = errno;
-            kill(pid, SIGKILL);
-            close(fd);
-            reap(pid);
-            return outcome(Outcome::Failed, std::strerror(e));
-        }
+        else if (errno != EINTR && errno != EAGAIN)
+            return outcome(Outcome::Failed, std::strerror(errno));
     }
-    close(fd);
-    const int status = reap(pid);
+    const int status = running.finish();
     if (status == -1) return outcome(Outcome::Failed, "the helper could not be reaped");
     if (WIFEXITED(status)) {
         switch (WEXITSTATUS(status)) {
@@ -418,6 +418,8 @@ Answer Solve(const System& system, const Options& options) {
                 return decode(bytes);
             } catch (const Malformed&) {
                 return outcome(Outcome::Failed, "the helper's answer is malformed");
+            } catch (const std::bad_alloc&) {
+                return outcome(Outcome::OutOfMemory); // no room here for what the helper sent
             }
         case kOutOfMemoryExit:
             return outcome(Outcome::OutOfMemory);

@@ -1,5 +1,7 @@
 #include "exact/system.h"
 
+#include "exact/numbers.h"
+
 #include <flint/nmod_mat.h>
 #include <flint/ulong_extras.h>
 
@@ -142,6 +144,63 @@ Answer failed(std::string why) {
 }
 
 } // namespace
+
+namespace {
+
+// Appends " + c·name", " - name", or for the first term "c·name", "-name"; c ≠ 0.
+void appendTerm(std::string& out, const fmpq* c, std::string_view name, bool first) {
+    Rational a;
+    fmpq_abs(a.get(), c);
+    const bool negative = fmpq_sgn(c) < 0;
+    if (first)
+        out += negative ? "-" : "";
+    else
+        out += negative ? " - " : " + ";
+    if (!fmpq_is_one(a.get())) {
+        out += FractionText(a);
+        out += "·";
+    }
+    out += name;
+}
+
+std::string numbered(std::string_view word, std::size_t i) {
+    std::string s(word);
+    s += ' ';
+    s += std::to_string(i + 1);
+    return s;
+}
+
+} // namespace
+
+std::string DependenceText(const Dependence& d, std::string_view row) {
+    std::string s = numbered(row, d.row) + " = ";
+    if (d.terms.empty()) return s + "0";
+    for (std::size_t k = 0; k < d.terms.size(); ++k)
+        appendTerm(s, d.terms[k].coefficient.get(), numbered(row, d.terms[k].row), k == 0);
+    return s;
+}
+
+std::string SolutionText(const GeneralSolution& g, std::size_t unknown, std::size_t column,
+                         std::string_view name, std::string_view parameter) {
+    std::string s(name);
+    s += std::to_string(unknown + 1) + " = ";
+    bool first = true;
+    const fmpq* p = g.particular.at(unknown, column);
+    if (!fmpq_is_zero(p)) {
+        s += FractionText(g.particular.value(unknown, column));
+        first = false;
+    }
+    for (std::size_t k = 0; k < g.free.size(); ++k) {
+        const fmpq* c = g.directions.at(unknown, k);
+        if (fmpq_is_zero(c)) continue;
+        std::string t(parameter);
+        t += std::to_string(k + 1);
+        appendTerm(s, c, t, first);
+        first = false;
+    }
+    if (first) s += "0";
+    return s;
+}
 
 Integer Answer::numerator(std::size_t i, std::size_t c) const {
     const fmpq* v = x.at(i, c);

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -364,9 +365,27 @@ TEST(ExactSystem, TheSumOfTwoRowsIsNamedAsSuch) {
     EXPECT_EQ(toMpq(d.terms[0].coefficient), 1);
     EXPECT_EQ(d.terms[1].row, 1u);
     EXPECT_EQ(toMpq(d.terms[1].coefficient), 1);
-    // One parameter: x3 free, x1 = x3 + 1/3 … as the reference's general solution says.
+    EXPECT_EQ(exact::DependenceText(d, "строка"), "строка 3 = строка 1 + строка 2");
+    // One parameter, x3: x1 − x3 = −1/3 and x2 + 2·x3 = 2/3 from the echelon form by hand.
     EXPECT_EQ(ans.general.free, std::vector<std::size_t>{2});
     EXPECT_EQ(ans.general.basic, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(exact::SolutionText(ans.general, 0, 0, "x", "t"), "x1 = -1/3 + t1");
+    EXPECT_EQ(exact::SolutionText(ans.general, 1, 0, "x", "t"), "x2 = 2/3 - 2·t1");
+    EXPECT_EQ(exact::SolutionText(ans.general, 2, 0, "x", "t"), "x3 = t1");
+}
+
+TEST(ExactSystem, TextsOfDependencesAndSolutions) {
+    // Row 3 = 2·row 1 − 1/3·row 2; row 4 = 0; B = 0, so x = t-combinations only.
+    const Matrix a = {{1, 0, 2, 1}, {0, 3, 1, 0}, {2, -1, q("11/3"), 2}, {0, 0, 0, 0}};
+    const exact::Answer ans = exact::SolveHere(makeSystem(a, column({0, 0, 0, 0})));
+    ASSERT_EQ(ans.outcome, exact::Outcome::Infinite);
+    ASSERT_EQ(ans.dependences.size(), 2u);
+    EXPECT_EQ(exact::DependenceText(ans.dependences[0], "row"), "row 3 = 2·row 1 - 1/3·row 2");
+    EXPECT_EQ(exact::DependenceText(ans.dependences[1], "row"), "row 4 = 0");
+    ASSERT_EQ(ans.general.free, (std::vector<std::size_t>{2, 3}));
+    EXPECT_EQ(exact::SolutionText(ans.general, 0, 0, "x", "t"), "x1 = -2·t1 - t2");
+    EXPECT_EQ(exact::SolutionText(ans.general, 1, 0, "x", "t"), "x2 = -1/3·t1");
+    EXPECT_EQ(exact::SolutionText(ans.general, 3, 0, "y", "s"), "y4 = s2");
 }
 
 TEST(ExactSystem, DependencesAreCappedButAnInconsistentOneIsKept) {
@@ -477,6 +496,15 @@ TEST(ExactHelper, CancelEndsTheHelperAndLeavesNothingBehind) {
     EXPECT_EQ(ans.x.rows(), 0u);
     EXPECT_EQ(openDescriptors(), fds);
     EXPECT_TRUE(noChildLeft()); // killed and reaped
+    // A cancel callback that throws leaves nothing behind either.
+    polls = 0;
+    o.cancelled = [&]() -> bool {
+        if (++polls == 2) throw std::runtime_error("the window closed");
+        return false;
+    };
+    EXPECT_THROW(exact::Solve(s, o), std::runtime_error);
+    EXPECT_EQ(openDescriptors(), fds);
+    EXPECT_TRUE(noChildLeft());
 }
 
 TEST(ExactHelper, ATimeLimitEndsTheHelperAsACancelDoes) {

@@ -47,8 +47,9 @@ ReadStatus ReadFraction(const DecimalParts& p, const DecimalParts& q, Rational& 
 bool ToDouble(const Rational& value, double& out);
 
 // p / q rounded once to the nearest double (ties to even), for the double reader's fractions
-// ("1/3"). False for a zero q or a quotient beyond the range of a double; a quotient too small
-// for a double, and a zero p, give zero with the sign of the quotient (-0.0 for "-0/3").
+// ("1/3"), in place of a quotient of its own. False for a zero q or a quotient beyond the range of
+// a double; a quotient too small for a double, and a zero p, give zero with the sign of the
+// quotient (-0.0 for "-0/3").
 bool RoundedQuotient(const DecimalParts& p, const DecimalParts& q, double& out);
 // The same for one decimal; false beyond the range of a double, zero of its sign below it.
 bool RoundedDecimal(const DecimalParts& d, double& out);

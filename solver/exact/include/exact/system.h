@@ -10,6 +10,16 @@
 //   o.cancelled = [&] { return progress.cancelRequested(); };
 //   exact::Answer x = exact::Solve(s, o);
 //   switch (x.outcome) { … }          // Unique, NoSolution, Infinite, Cancelled, OutOfMemory, …
+// For the hovered component i of a Unique answer (exact/numbers.h):
+//   exact::Rational v = x.value(i);                  // lowest terms
+//   DigitCount(v) <= limit ? FractionText(v) : …     // "20/7", or its length in digits
+//   double d; ToDouble(v, d);                        // the correctly rounded exact value
+//   CorrectDigits(cellText, v);                      // how many of the cell's 15 digits hold
+// For a refusal or a singular A: x.rankA, x.rankAB, DependenceText(x.dependences[k], "строка"),
+// and for Infinite SolutionText(x.general, u, 0, "x", "t") for each unknown u.
+// The automatic phase after every solve: Options::timeLimit of about a quarter second (and an
+// order limit; bench/README.md has the figures); on request: no time limit, Отмена through
+// `cancelled`.
 // Solve runs the work in a helper process forked from the caller, because FLINT's routines can
 // be neither interrupted nor kept within a memory budget from inside: the helper's allocations
 // are counted against the budget and its address space is limited to its size at the fork plus
@@ -33,6 +43,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace exact {
@@ -135,6 +146,15 @@ bool SmallEnoughToSolveHere(const System& system);
 Answer Solve(const System& system, const Options& options = {});
 // In this process; options.cancelled, pollPeriod, timeLimit and memoryBudget are not used.
 Answer SolveHere(const System& system, const Options& options = {});
+
+// Texts for the details and the answer window, with the caller's words, unknowns and rows
+// counted from 1, the program's minus "-", a coefficient 1 left out and "·" before a name:
+//   DependenceText(d, "строка")  →  "строка 3 = строка 1 + строка 2", "строка 2 = 0",
+//                                   "строка 4 = 2·строка 1 - 1/3·строка 2"
+//   SolutionText(g, 0, 0, "x", "t")  →  "x1 = 1/3 + t1 - 2·t2"; a free unknown: "x3 = t1"
+std::string DependenceText(const Dependence& d, std::string_view row);
+std::string SolutionText(const GeneralSolution& g, std::size_t unknown, std::size_t column,
+                         std::string_view name, std::string_view parameter);
 
 // True when this build limits the helper's address space as well (no sanitizer in the way).
 bool AddressSpaceLimited();
