@@ -356,10 +356,13 @@ TEST(ConditionEstimate, SameBitsForEveryThreadCount) {
                           solver::reciprocal_condition(n, f.lu.data(), f.report, threads)),
                       std::bit_cast<std::uint64_t>(one));
         }
-        solver::detail::force_portable_kernels(true);
-        const double portable = solver::reciprocal_condition(n, f.lu.data(), f.report, 4);
-        solver::detail::force_portable_kernels(false);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(portable), std::bit_cast<std::uint64_t>(one));
+        for (const solver::detail::Kernels* k : solver::detail::usable_kernels()) {
+            SCOPED_TRACE(k->name);
+            solver::detail::force_kernels(k);
+            const double other = solver::reciprocal_condition(n, f.lu.data(), f.report, 4);
+            solver::detail::force_kernels(nullptr);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(other), std::bit_cast<std::uint64_t>(one));
+        }
     }
 }
 

@@ -123,23 +123,34 @@ void expect_report_matches(std::size_t n, const std::vector<double>& given,
 }
 
 struct Path {
-    bool portable;
+    const solver::detail::Kernels* kernels;
     unsigned threads;
 };
 
 // The machine's own kernels at several thread counts (0: the core's choice; from 4 on the
-// next panel is factored by a team alongside the update), and the portable ones.
-const Path kPaths[] = {{false, 1}, {false, 2}, {false, 3}, {false, 4},
-                       {false, 7}, {false, 0}, {true, 1},  {true, 4}};
+// next panel is factored by a team alongside the update), and every other variant the machine
+// can run (the portable one among them) on one thread and on four.
+const std::vector<Path>& all_paths() {
+    static const std::vector<Path> paths = [] {
+        const auto& usable = solver::detail::usable_kernels();
+        std::vector<Path> p;
+        for (unsigned t : {1u, 2u, 3u, 4u, 7u, 0u})
+            p.push_back({usable.back(), t});
+        for (std::size_t i = 0; i + 1 < usable.size(); ++i)
+            for (unsigned t : {1u, 4u})
+                p.push_back({usable[i], t});
+        return p;
+    }();
+    return paths;
+}
 
 void check_all_paths(std::size_t n, const std::vector<double>& a, const std::vector<double>& b,
                      const reference::Result& ref) {
-    for (const Path& p : kPaths) {
-        SCOPED_TRACE(std::string(p.portable ? "portable" : solver::detail::active_kernels().name) +
-                     ", threads " + std::to_string(p.threads));
-        solver::detail::force_portable_kernels(p.portable);
+    for (const Path& p : all_paths()) {
+        SCOPED_TRACE(std::string(p.kernels->name) + ", threads " + std::to_string(p.threads));
+        solver::detail::force_kernels(p.kernels);
         const CoreRun run = run_core(n, a, b, p.threads);
-        solver::detail::force_portable_kernels(false);
+        solver::detail::force_kernels(nullptr);
         expect_matches(n, ref, run);
         if (::testing::Test::HasFatalFailure()) return;
     }
@@ -148,10 +159,10 @@ void check_all_paths(std::size_t n, const std::vector<double>& a, const std::vec
 // The same paths through the overloads with a report.
 void check_all_paths_with_report(std::size_t n, const std::vector<double>& a,
                                  const std::vector<double>& b, const reference::Result& ref) {
-    for (const Path& p : kPaths) {
-        SCOPED_TRACE(std::string(p.portable ? "portable" : solver::detail::active_kernels().name) +
-                     ", threads " + std::to_string(p.threads) + ", with a report");
-        solver::detail::force_portable_kernels(p.portable);
+    for (const Path& p : all_paths()) {
+        SCOPED_TRACE(std::string(p.kernels->name) + ", threads " + std::to_string(p.threads) +
+                     ", with a report");
+        solver::detail::force_kernels(p.kernels);
         CoreRun run{Outcome::Solved, a, std::vector<double>(n, kUntouched)};
         std::vector<double> bw = b;
         solver::Report report;
@@ -164,7 +175,7 @@ void check_all_paths_with_report(std::size_t n, const std::vector<double>& a,
             run.outcome = *solver::solve(n, run.a.data(), bw.data(), run.x.data(), p.threads,
                                          progress, report);
         }
-        solver::detail::force_portable_kernels(false);
+        solver::detail::force_kernels(nullptr);
         expect_report_matches(n, a, ref, run, report);
         if (::testing::Test::HasFatalFailure()) return;
     }
