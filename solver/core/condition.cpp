@@ -62,9 +62,11 @@ void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const dou
                  std::size_t from) {
     for (std::size_t i0 = from / block * block; i0 < n; i0 += block) {
         const std::size_t i1 = std::min(n, i0 + block);
+        // Each entry takes the updates of the rows above it in increasing order, whatever
+        // the groups; groups of 16 rows keep the kernels' vector registers full.
         for (double* v : vs)
-            for (std::size_t q0 = i0; q0 < i1; q0 += 4) {
-                const std::size_t q1 = std::min(i1, q0 + 4);
+            for (std::size_t q0 = i0; q0 < i1; q0 += 16) {
+                const std::size_t q1 = std::min(i1, q0 + 16);
                 kern.update_vector(q1 - q0, q0 - i0, lu + q0 * n + i0, n, v + i0, v + q0);
                 for (std::size_t i = q0 + 1; i < q1; ++i)
                     kern.update_vector(1, i - q0, lu + i * n + q0, n, v + q0, v + i);
@@ -104,11 +106,18 @@ void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n
                             std::span<double* const> vs, std::size_t block, std::size_t task) {
     for (std::size_t i0 = 0; i0 < n; i0 += block) {
         const std::size_t i1 = std::min(n, i0 + block);
+        // Four rows at a time: their own triangle first, then their updates of the entries
+        // after them in one sweep, in the same increasing order.
         for (double* v : vs)
-            for (std::size_t j = i0; j < i1; ++j) {
-                v[j] /= lu[j * n + j];
-                kern.update_vector_transposed(i1 - j - 1, 1, lu + j * n + j + 1, n, v + j,
-                                              v + j + 1);
+            for (std::size_t q0 = i0; q0 < i1; q0 += 4) {
+                const std::size_t q1 = std::min(i1, q0 + 4);
+                for (std::size_t j = q0; j < q1; ++j) {
+                    v[j] /= lu[j * n + j];
+                    kern.update_vector_transposed(q1 - j - 1, 1, lu + j * n + j + 1, n, v + j,
+                                                  v + j + 1);
+                }
+                kern.update_vector_transposed(i1 - q1, q1 - q0, lu + q0 * n + q1, n, v + q0,
+                                              v + q1);
             }
         by_tasks(threads, task, i1, n, [&](std::size_t first, std::size_t last) {
             for (double* v : vs)

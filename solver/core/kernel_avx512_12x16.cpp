@@ -188,8 +188,14 @@ void update_vector_transposed(std::size_t m, std::size_t kc, const double* u, st
     }
     for (; s < kc; ++s) {
         const double* us = u + s * ldu;
-        for (std::size_t i = 0; i < m; ++i)
-            y[i] = std::fma(-us[i], v[s], y[i]);
+        const double vs = v[s];
+        const __m512d vv = _mm512_set1_pd(vs);
+        std::size_t i = 0;
+        for (; i + 8 <= m; i += 8)
+            _mm512_storeu_pd(y + i,
+                             _mm512_fnmadd_pd(_mm512_loadu_pd(us + i), vv, _mm512_loadu_pd(y + i)));
+        for (; i < m; ++i)
+            y[i] = std::fma(-us[i], vs, y[i]);
     }
 }
 
