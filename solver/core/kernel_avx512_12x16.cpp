@@ -3,13 +3,21 @@
 // alone is compiled with -mavx512f; it is only called after the CPU has been checked.
 
 #include "kernels.h"
+#include "truncated_difference.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <immintrin.h>
+#include <vector>
 
 namespace solver::detail {
 namespace avx512_12x16 {
+
+// The shared loops, vectorised for AVX-512: the panel's leaf columns and row ranges.
+namespace loops {
+#include "kernel_loops.inl"
+} // namespace loops
 
 // S slivers of L (MR rows each, S·MR rows in all) times two slivers of U (2·NR columns), one
 // zmm register per row and sliver of U: 24 accumulators for S = 2, enough to hide the fma
@@ -206,6 +214,8 @@ const Kernels* avx512_kernels() {
         Kernels w = *avx2_fma_kernels();
         w.name = "avx512_12x16";
         w.gemm_wide = avx512_12x16::gemm_wide;
+        w.factor_columns = avx512_12x16::loops::factor_columns;
+        w.eliminate_rows = avx512_12x16::loops::eliminate_rows;
         w.update_vector = avx512_12x16::update_vector;
         w.update_vector_transposed = avx512_12x16::update_vector_transposed;
         return w;
