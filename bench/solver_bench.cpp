@@ -10,12 +10,12 @@
 //   solver_bench --help
 
 #include "condition.h"
+#include "eigen_peer.h"
 #include "kernels.h"
 #include "linear_system.h"
 #include "screen.h"
 #include "thread_pool.h"
 
-#include <Eigen/Dense>
 #include <cblas.h>
 #include <dlfcn.h>
 #include <lapacke.h>
@@ -187,7 +187,7 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
             at[c * n + r] = a[r * n + c];
 
     openblas_set_num_threads(static_cast<int>(threads));
-    Eigen::setNbThreads(static_cast<int>(threads));
+    eigen_peer::set_threads(threads);
     const solver::detail::Kernels& kern = solver::detail::active_kernels();
     // "All threads" is asked of the core the way a caller would: 0, letting it pick.
     const unsigned ours_threads = threads == solver::detail::hardware_threads() ? 0 : threads;
@@ -233,14 +233,8 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
         ok = ok && info == 0;
         x_blas = wb;
 
-        Eigen::MatrixXd m = Eigen::Map<const Eigen::MatrixXd>(at.data(), n, n);
-        const Eigen::Map<const Eigen::VectorXd> bv(b.data(), n);
-        cool_down(threads);
-        t0 = Clock::now();
-        Eigen::PartialPivLU<Eigen::Ref<Eigen::MatrixXd>> lu(m);
-        const Eigen::VectorXd xe = lu.solve(bv);
-        t_eigen.push_back(seconds_since(t0));
-        Eigen::VectorXd::Map(x_eigen.data(), n) = xe;
+        t_eigen.push_back(
+            eigen_peer::solve(n, at.data(), b.data(), x_eigen.data(), [&] { cool_down(threads); }));
     }
     const double d_blas = max_relative_difference(x_ours, x_blas);
     const double d_eigen = max_relative_difference(x_ours, x_eigen);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 namespace solver {
@@ -52,71 +53,111 @@ double one_norm(unsigned threads, std::size_t n, const double* a) {
 // triangle, four rows at a time where rows depend on each other, then the entries still to
 // come take the block's updates in parallel tasks of `task` entries. Blocks and tasks are
 // fixed by n, not by the thread count, so every entry takes its updates in the same order on
-// any number of threads, one fma at a time in the kernels.
+// any number of threads, one fma at a time in the kernels. Several vectors share each pass
+// over the factors: each takes a block's updates while that block is still in the cache, in
+// exactly the order it would alone.
 
-void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu, double* v,
-                 std::size_t block, std::size_t task) {
-    for (std::size_t i0 = 0; i0 < n; i0 += block) {
+void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                 std::span<double* const> vs, std::size_t block, std::size_t task,
+                 std::size_t from) {
+    for (std::size_t i0 = from / block * block; i0 < n; i0 += block) {
         const std::size_t i1 = std::min(n, i0 + block);
-        for (std::size_t q0 = i0; q0 < i1; q0 += 4) {
-            const std::size_t q1 = std::min(i1, q0 + 4);
-            kern.update_vector(q1 - q0, q0 - i0, lu + q0 * n + i0, n, v + i0, v + q0);
-            for (std::size_t i = q0 + 1; i < q1; ++i)
-                kern.update_vector(1, i - q0, lu + i * n + q0, n, v + q0, v + i);
-        }
+        // Each entry takes the updates of the rows above it in increasing order, whatever
+        // the groups; groups of 16 rows keep the kernels' vector registers full.
+        for (double* v : vs)
+            for (std::size_t q0 = i0; q0 < i1; q0 += 16) {
+                const std::size_t q1 = std::min(i1, q0 + 16);
+                kern.update_vector(q1 - q0, q0 - i0, lu + q0 * n + i0, n, v + i0, v + q0);
+                for (std::size_t i = q0 + 1; i < q1; ++i)
+                    kern.update_vector(1, i - q0, lu + i * n + q0, n, v + q0, v + i);
+            }
         by_tasks(threads, task, i1, n, [&](std::size_t first, std::size_t last) {
-            kern.update_vector(last - first, i1 - i0, lu + first * n + i0, n, v + i0, v + first);
+            for (double* v : vs)
+                kern.update_vector(last - first, i1 - i0, lu + first * n + i0, n, v + i0,
+                                   v + first);
         });
     }
 }
 
-void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu, double* v,
-                 std::size_t block, std::size_t task) {
+void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                 std::span<double* const> vs, std::size_t block, std::size_t task) {
     for (std::size_t i1 = n; i1 > 0;) {
         const std::size_t i0 = i1 > block ? i1 - block : 0;
-        for (std::size_t q1 = i1; q1 > i0;) {
-            const std::size_t q0 = q1 - i0 > 4 ? q1 - 4 : i0;
-            kern.update_vector(q1 - q0, i1 - q1, lu + q0 * n + q1, n, v + q1, v + q0);
-            for (std::size_t i = q1; i-- > q0;) {
-                kern.update_vector(1, q1 - i - 1, lu + i * n + i + 1, n, v + i + 1, v + i);
-                v[i] /= lu[i * n + i];
+        for (double* v : vs)
+            for (std::size_t q1 = i1; q1 > i0;) {
+                const std::size_t q0 = q1 - i0 > 4 ? q1 - 4 : i0;
+                kern.update_vector(q1 - q0, i1 - q1, lu + q0 * n + q1, n, v + q1, v + q0);
+                for (std::size_t i = q1; i-- > q0;) {
+                    kern.update_vector(1, q1 - i - 1, lu + i * n + i + 1, n, v + i + 1, v + i);
+                    v[i] /= lu[i * n + i];
+                }
+                q1 = q0;
             }
-            q1 = q0;
-        }
         by_tasks(threads, task, 0, i0, [&](std::size_t first, std::size_t last) {
-            kern.update_vector(last - first, i1 - i0, lu + first * n + i0, n, v + i0, v + first);
+            for (double* v : vs)
+                kern.update_vector(last - first, i1 - i0, lu + first * n + i0, n, v + i0,
+                                   v + first);
         });
         i1 = i0;
     }
 }
 
 void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
-                            double* v, std::size_t block, std::size_t task) {
+                            std::span<double* const> vs, std::size_t block, std::size_t task) {
     for (std::size_t i0 = 0; i0 < n; i0 += block) {
         const std::size_t i1 = std::min(n, i0 + block);
-        for (std::size_t j = i0; j < i1; ++j) {
-            v[j] /= lu[j * n + j];
-            kern.update_vector_transposed(i1 - j - 1, 1, lu + j * n + j + 1, n, v + j, v + j + 1);
-        }
+        // Four rows at a time: their own triangle first, then their updates of the entries
+        // after them in one sweep, in the same increasing order.
+        for (double* v : vs)
+            for (std::size_t q0 = i0; q0 < i1; q0 += 4) {
+                const std::size_t q1 = std::min(i1, q0 + 4);
+                for (std::size_t j = q0; j < q1; ++j) {
+                    v[j] /= lu[j * n + j];
+                    kern.update_vector_transposed(q1 - j - 1, 1, lu + j * n + j + 1, n, v + j,
+                                                  v + j + 1);
+                }
+                kern.update_vector_transposed(i1 - q1, q1 - q0, lu + q0 * n + q1, n, v + q0,
+                                              v + q1);
+            }
         by_tasks(threads, task, i1, n, [&](std::size_t first, std::size_t last) {
-            kern.update_vector_transposed(last - first, i1 - i0, lu + i0 * n + first, n, v + i0,
-                                          v + first);
+            for (double* v : vs)
+                kern.update_vector_transposed(last - first, i1 - i0, lu + i0 * n + first, n, v + i0,
+                                              v + first);
         });
     }
 }
 
 void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
-                            double* v, std::size_t block, std::size_t task) {
+                            std::span<double* const> vs, std::size_t block, std::size_t task) {
     for (std::size_t i1 = n; i1 > 0;) {
         const std::size_t i0 = i1 > block ? i1 - block : 0;
-        for (std::size_t j = i1; j-- > i0;)
-            kern.update_vector_transposed(j - i0, 1, lu + j * n + i0, n, v + j, v + i0);
+        for (double* v : vs)
+            for (std::size_t j = i1; j-- > i0;)
+                kern.update_vector_transposed(j - i0, 1, lu + j * n + i0, n, v + j, v + i0);
         by_tasks(threads, task, 0, i0, [&](std::size_t first, std::size_t last) {
-            kern.update_vector_transposed(last - first, i1 - i0, lu + i0 * n + first, n, v + i0,
-                                          v + first);
+            for (double* v : vs)
+                kern.update_vector_transposed(last - first, i1 - i0, lu + i0 * n + first, n, v + i0,
+                                              v + first);
         });
         i1 = i0;
     }
+}
+
+void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu, double* v,
+                 std::size_t block, std::size_t task) {
+    solve_lower(kern, threads, n, lu, std::span<double* const>(&v, 1), block, task, 0);
+}
+void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu, double* v,
+                 std::size_t block, std::size_t task) {
+    solve_upper(kern, threads, n, lu, std::span<double* const>(&v, 1), block, task);
+}
+void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                            double* v, std::size_t block, std::size_t task) {
+    solve_upper_transposed(kern, threads, n, lu, std::span<double* const>(&v, 1), block, task);
+}
+void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                            double* v, std::size_t block, std::size_t task) {
+    solve_lower_transposed(kern, threads, n, lu, std::span<double* const>(&v, 1), block, task);
 }
 
 } // namespace detail
@@ -156,31 +197,51 @@ double reciprocal_condition(std::size_t n, const double* lu, const Report& repor
     // The row exchanges P only permute the columns of (L·U)⁻¹ = A⁻¹·Pᵀ, which leaves the 1-norm
     // as it is: the estimate works with L and U alone, as dgecon does.
     const detail::Kernels& kern = detail::active_kernels();
-    const auto inverse = [&](std::vector<double>& v) {
-        detail::solve_lower(kern, threads, n, lu, v.data());
-        detail::solve_upper(kern, threads, n, lu, v.data());
+    using Vectors = std::span<double* const>;
+    // `from`: the first entry that is not zero. L⁻¹ leaves the zeros before it zero and adds
+    // nothing from them to the entries after it, as long as L is finite; so the solve may
+    // start at its block.
+    const auto inverse = [&](Vectors vs, std::size_t from) {
+        detail::solve_lower(kern, threads, n, lu, vs, detail::tuning::kTriangleBlock,
+                            detail::tuning::kUpdateTaskWidth,
+                            report.eliminated_non_finite ? 0 : from);
+        detail::solve_upper(kern, threads, n, lu, vs);
     };
-    const auto inverse_transposed = [&](std::vector<double>& v) {
-        detail::solve_upper_transposed(kern, threads, n, lu, v.data());
-        detail::solve_lower_transposed(kern, threads, n, lu, v.data());
+    const auto inverse_transposed = [&](double* v) {
+        detail::solve_upper_transposed(kern, threads, n, lu, Vectors(&v, 1));
+        detail::solve_lower_transposed(kern, threads, n, lu, Vectors(&v, 1));
     };
 
     // Hager's method with Higham's refinements (LAPACK's dlacn2): a few steps of a gradient
-    // ascent of ‖A⁻¹x‖₁ over ‖x‖₁ = 1, then a check with a vector of alternating signs.
+    // ascent of ‖A⁻¹x‖₁ over ‖x‖₁ = 1, then a check with a vector of alternating signs. The
+    // first vector and the check's depend on nothing else, so they share the first pass over
+    // the factors; each later vector depends on the one before.
     constexpr int kMaxSteps = 5;
-    std::vector<double> x(n, 1.0 / double(n));
-    inverse(x);
+    std::vector<double> x(n, 1.0 / double(n)), check(n);
+    if (n > 1) {
+        double alternating = 1.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            check[i] = alternating * (1.0 + double(i) / double(n - 1));
+            alternating = -alternating;
+        }
+        double* const first[] = {x.data(), check.data()};
+        inverse(first, 0);
+    } else {
+        double* const first[] = {x.data()};
+        inverse(first, 0);
+    }
     double estimate = sum_of_magnitudes(x);
     if (n > 1) {
         std::vector<double> signs(n);
         for (std::size_t i = 0; i < n; ++i)
             x[i] = signs[i] = sign_of(x[i]);
-        inverse_transposed(x);
+        inverse_transposed(x.data());
         std::size_t j = largest_at(x);
         for (int step = 2;; ++step) {
             std::fill(x.begin(), x.end(), 0.0);
             x[j] = 1.0;
-            inverse(x);
+            double* const unit[] = {x.data()};
+            inverse(unit, j);
             const double previous = estimate;
             estimate = sum_of_magnitudes(x);
             bool same_signs = true;
@@ -190,18 +251,12 @@ double reciprocal_condition(std::size_t n, const double* lu, const Report& repor
             if (same_signs || estimate <= previous) break;
             for (std::size_t i = 0; i < n; ++i)
                 x[i] = signs[i] = sign_of(x[i]);
-            inverse_transposed(x);
+            inverse_transposed(x.data());
             const std::size_t last = j;
             j = largest_at(x);
             if (x[last] == std::fabs(x[j]) || step >= kMaxSteps) break;
         }
-        double alternating = 1.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            x[i] = alternating * (1.0 + double(i) / double(n - 1));
-            alternating = -alternating;
-        }
-        inverse(x);
-        estimate = std::max(estimate, 2.0 * (sum_of_magnitudes(x) / double(3 * n)));
+        estimate = std::max(estimate, 2.0 * (sum_of_magnitudes(check) / double(3 * n)));
     }
     if (!std::isfinite(estimate) || !(estimate > 0.0)) return 0.0;
     return (1.0 / estimate) / report.a_norm1;

@@ -5,6 +5,7 @@
 #include "tuning.h"
 
 #include <cstddef>
+#include <span>
 
 namespace solver::detail {
 
@@ -28,6 +29,22 @@ void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n
                             std::size_t task = tuning::kUpdateTaskWidth);
 void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                             double* v, std::size_t block = tuning::kTriangleBlock,
+                            std::size_t task = tuning::kUpdateTaskWidth);
+
+// The same on several vectors in one pass over the factors, each vector with the bits it
+// would have alone. solve_lower may skip what comes before `from` when every entry of v
+// before it is zero and L is finite.
+void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                 std::span<double* const> vs, std::size_t block = tuning::kTriangleBlock,
+                 std::size_t task = tuning::kUpdateTaskWidth, std::size_t from = 0);
+void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                 std::span<double* const> vs, std::size_t block = tuning::kTriangleBlock,
+                 std::size_t task = tuning::kUpdateTaskWidth);
+void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                            std::span<double* const> vs, std::size_t block = tuning::kTriangleBlock,
+                            std::size_t task = tuning::kUpdateTaskWidth);
+void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                            std::span<double* const> vs, std::size_t block = tuning::kTriangleBlock,
                             std::size_t task = tuning::kUpdateTaskWidth);
 
 } // namespace solver::detail

@@ -22,31 +22,67 @@ void edge_tile(const Kernels& kern, std::size_t rows, std::size_t cols, std::siz
             c[i * ldc + j] = t[i * NR + j];
 }
 
+// Columns [j0, j0 + NR) of C by the kernel's own tile, MR rows at a time.
+void narrow_columns(const Kernels& kern, std::size_t m, std::size_t cols, const PackedOperands& op,
+                    const double* bp, double* c, std::size_t ldc) {
+    for (std::size_t i0 = 0; i0 < m; i0 += MR) {
+        const double* ap = op.ap + (i0 / MR) * op.ap_stride;
+        const std::size_t rows = m - i0 < MR ? m - i0 : MR;
+        double* ct = c + i0 * ldc;
+        // The kernel starts by loading its C tile: fetch the next one meanwhile.
+        if (i0 + 2 * MR <= m) {
+            const double* next = ct + MR * ldc;
+            for (std::size_t r = 0; r < MR; ++r) {
+                __builtin_prefetch(next + r * ldc, 1);
+                __builtin_prefetch(next + r * ldc + NR - 1, 1);
+            }
+        }
+        if (rows == MR && cols == NR)
+            kern.gemm(op.kc, ap, bp, ct, ldc);
+        else
+            edge_tile(kern, rows, cols, op.kc, ap, bp, ct, ldc);
+    }
+}
+
+// Columns [j0, j0 + 2 NR) of C by the wide kernel, 2 MR rows at a time; the last rows by
+// one sliver, or by the narrow tile when they are fewer than MR.
+void wide_columns(const Kernels& kern, std::size_t m, const PackedOperands& op, const double* bp,
+                  double* c, std::size_t ldc) {
+    std::size_t i0 = 0;
+    for (; i0 + MR <= m;) {
+        const std::size_t slivers = i0 + 2 * MR <= m ? 2 : 1;
+        double* ct = c + i0 * ldc;
+        if (i0 + 4 * MR <= m) {
+            const double* next = ct + 2 * MR * ldc;
+            for (std::size_t r = 0; r < 2 * MR; ++r) {
+                __builtin_prefetch(next + r * ldc, 1);
+                __builtin_prefetch(next + r * ldc + 2 * NR - 1, 1);
+            }
+        }
+        kern.gemm_wide(op.kc, op.ap + (i0 / MR) * op.ap_stride, op.ap_stride, slivers, bp,
+                       op.bp_stride, ct, ldc);
+        i0 += slivers * MR;
+    }
+    if (i0 < m) {
+        const double* ap = op.ap + (i0 / MR) * op.ap_stride;
+        for (std::size_t j = 0; j < 2; ++j)
+            edge_tile(kern, m - i0, NR, op.kc, ap, bp + j * op.bp_stride, c + i0 * ldc + j * NR,
+                      ldc);
+    }
+}
+
 } // namespace
 
 void gemm_block(const Kernels& kern, std::size_t m, std::size_t ncols, const PackedOperands& op,
                 double* c, std::size_t ldc) {
     if (op.kc == 0) return;
-    for (std::size_t j0 = 0; j0 < ncols; j0 += NR) {
-        const double* bp = op.bp + (j0 / NR) * op.bp_stride;
+    std::size_t j0 = 0;
+    if (kern.gemm_wide)
+        for (; j0 + 2 * NR <= ncols; j0 += 2 * NR)
+            wide_columns(kern, m, op, op.bp + (j0 / NR) * op.bp_stride, c + j0, ldc);
+    for (; j0 < ncols; j0 += NR) {
         const std::size_t cols = ncols - j0 < NR ? ncols - j0 : NR;
-        for (std::size_t i0 = 0; i0 < m; i0 += MR) {
-            const double* ap = op.ap + (i0 / MR) * op.ap_stride;
-            const std::size_t rows = m - i0 < MR ? m - i0 : MR;
-            double* ct = c + i0 * ldc + j0;
-            // The kernel starts by loading its C tile: fetch the next one meanwhile.
-            if (i0 + 2 * MR <= m) {
-                const double* next = ct + MR * ldc;
-                for (std::size_t r = 0; r < MR; ++r) {
-                    __builtin_prefetch(next + r * ldc, 1);
-                    __builtin_prefetch(next + r * ldc + NR - 1, 1);
-                }
-            }
-            if (rows == MR && cols == NR)
-                kern.gemm(op.kc, ap, bp, ct, ldc);
-            else
-                edge_tile(kern, rows, cols, op.kc, ap, bp, ct, ldc);
-        }
+        narrow_columns(kern, m, cols, op, op.bp + (j0 / NR) * op.bp_stride, c + j0, ldc);
     }
 }
 

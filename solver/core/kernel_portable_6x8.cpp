@@ -47,7 +47,8 @@ const Kernels& portable_kernels() {
                            portable_6x8::update_vector_transposed,
                            portable_6x8::back_substitute,
                            portable_6x8::first_difference,
-                           portable_6x8::screen_filter};
+                           portable_6x8::screen_filter,
+                           nullptr};
     return k;
 }
 

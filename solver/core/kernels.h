@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace solver::detail {
 
@@ -65,15 +66,27 @@ struct Kernels {
     // looking at all of them beats stopping at the first that parts (speed only).
     void (*screen_filter)(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,
                           std::size_t nf, bool small, bool dense, std::uint64_t* keep);
+
+    // A wider tile where the registers allow it (null otherwise): c ((slivers·MR)×(2·NR), row
+    // stride ldc) -= the product of `slivers` (1 or 2) slivers of L, ap_stride apart, and two
+    // slivers of U, bp_stride apart; each entry as gemm computes it.
+    void (*gemm_wide)(std::size_t kc, const double* ap, std::size_t ap_stride, std::size_t slivers,
+                      const double* bp, std::size_t bp_stride, double* c, std::size_t ldc);
 };
 
 const Kernels& portable_kernels();
 const Kernels* avx2_fma_kernels(); // null when not built for this target
+const Kernels* avx512_kernels();   // null when not built for this target
 
-// The variant chosen for this machine, once.
+// The variant chosen for this machine, once: the widest this CPU runs.
 const Kernels& active_kernels();
 
-// Lets the tests run the portable variant on a machine that has a faster one.
+// Every variant this CPU runs, the portable one first and the chosen one last.
+const std::vector<const Kernels*>& usable_kernels();
+
+// Lets the tests and the benchmark run another usable variant (null: the machine's choice).
+void force_kernels(const Kernels* k);
+// The same for the portable variant.
 void force_portable_kernels(bool on);
 
 } // namespace solver::detail

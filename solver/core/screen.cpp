@@ -183,98 +183,145 @@ private:
     std::atomic<bool> on_{false};
 };
 
+// One run of the screen, in the steps each task takes: report progress, then for each row k
+// of its share gather k's own telling column, filter the rows after k in chunks and check the
+// few survivors exactly.
+class Screen {
+public:
+    Screen(const Kernels& kern, std::size_t n, const double* a, Progress* progress)
+        : kern_(kern), n_(n), a_(a), progress_(progress), filter_(n, a), dense_(mostly_agree(n, a)),
+          telling_(n, a), pairs_(0.5 * double(n) * double(n - 1)) {}
+
+    std::size_t tasks() const { return (n_ - 1 + kRowsPerTask - 1) / kRowsPerTask; }
+
+    // Rows k of task t, each against the rows after it, while no earlier pair is known.
+    void run_task(std::size_t t) {
+        const std::size_t k_begin = t * kRowsPerTask;
+        const std::size_t k_end = std::min(k_begin + kRowsPerTask, n_ - 1);
+        if (progress_) report_progress(k_begin, k_end);
+        std::vector<double> own;
+        for (std::size_t k = k_begin; k < k_end; ++k) {
+            if (cancelled_.load(std::memory_order_relaxed) ||
+                found_.load(std::memory_order_relaxed) < std::uint64_t(k) * n_)
+                return;
+            if (pair_after(k, own)) return;
+        }
+    }
+
+    // The answer once every task has run: true when cancelled, whatever was found.
+    bool dependent(Report::DependentPair* first) const {
+        if (cancelled_.load()) return true;
+        const std::uint64_t key = found_.load();
+        if (key == kNone) return false;
+        if (first) {
+            const std::size_t k = key / n_, r = key % n_;
+            first->first = k;
+            first->second = r;
+            first->difference =
+                static_cast<std::int32_t>(truncated_difference(a_[r * n_], a_[k * n_]));
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kRowsPerTask = tuning::kScreenRowsPerTask;
+    static constexpr std::size_t kChunk = tuning::kScreenChunk;
+    // The first dependent pair found so far, as k·n + r: a task goes on with row k only while
+    // no pair of an earlier row is known, so that the pair reported is the first in order.
+    static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+
+    void report_progress(std::size_t k_begin, std::size_t k_end) {
+        if (progress_->Cancelled()) cancelled_.store(true, std::memory_order_relaxed);
+        std::size_t pairs_in_task = 0;
+        for (std::size_t k = k_begin; k < k_end; ++k)
+            pairs_in_task += n_ - 1 - k;
+        const std::size_t done = pairs_done_.fetch_add(pairs_in_task, std::memory_order_relaxed);
+        progress_->Report(Phase::Checking, double(done) / pairs_);
+    }
+
+    void record(std::size_t k, std::size_t r) {
+        const std::uint64_t key = std::uint64_t(k) * n_ + r;
+        std::uint64_t seen = found_.load(std::memory_order_relaxed);
+        while (key < seen && !found_.compare_exchange_weak(seen, key, std::memory_order_relaxed)) {
+        }
+    }
+
+    // Row k's own telling column, gathered for the rows from k on into `own`: with it the
+    // filter parts at once the pairs in which row k stands out. Returns whether its entries
+    // are small.
+    bool gather_own_column(std::size_t k, std::vector<double>& own) {
+        own.resize(n_);
+        const std::size_t c = telling_.first(k);
+        bool small = true;
+        for (std::size_t r = k; r < n_; ++r) {
+            own[r] = a_[r * n_ + c];
+            small = small && is_small(own[r]);
+        }
+        return small;
+    }
+
+    // Whether row k and a row after it are dependent (then recorded), chunk by chunk.
+    bool pair_after(std::size_t k, std::vector<double>& own) {
+        const bool with_own = telling_.on();
+        const bool own_small = with_own ? gather_own_column(k, own) : true;
+        std::uint64_t keep[kChunk / 64];
+        const double* columns[FilterColumns::kMax + 2];
+        for (std::size_t r0 = k + 1; r0 < n_; r0 += kChunk) {
+            const std::size_t r1 = std::min(r0 + kChunk, n_);
+            const std::size_t count = filter_.count();
+            std::copy(filter_.columns(), filter_.columns() + count + 1, columns);
+            if (with_own) columns[count + 1] = own.data();
+            const std::size_t nf = count + (with_own ? 1 : 0);
+            const bool small = filter_.small(count) && own_small;
+            kern_.screen_filter(k, r0, r1, columns, nf, small, dense_, keep);
+            if (survivor_dependent(k, r0, r1, keep)) return true;
+        }
+        return false;
+    }
+
+    // The exact check of the filter's survivors among rows [r0, r1), in increasing r; each
+    // column where a survivor parts from row k is learnt by the filter.
+    bool survivor_dependent(std::size_t k, std::size_t r0, std::size_t r1,
+                            const std::uint64_t* keep) {
+        // Survivors are rare: visit the set bits only.
+        for (std::size_t w = 0; w < (r1 - r0 + 63) / 64; ++w) {
+            for (std::uint64_t bits = keep[w]; bits != 0; bits &= bits - 1) {
+                const std::size_t r = r0 + w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                if (telling_.tells_apart(k, r)) continue;
+                const std::size_t c = kern_.first_difference(n_, a_ + k * n_, a_ + r * n_);
+                if (c == n_) {
+                    // The first of row k: rows are visited in increasing r.
+                    record(k, r);
+                    return true;
+                }
+                filter_.learn(c);
+                telling_.scanned(c);
+            }
+        }
+        return false;
+    }
+
+    const Kernels& kern_;
+    std::size_t n_;
+    const double* a_;
+    Progress* progress_;
+    FilterColumns filter_;
+    bool dense_;
+    TellingColumns telling_;
+    double pairs_;
+    std::atomic<std::uint64_t> found_{kNone};
+    std::atomic<bool> cancelled_{false};
+    std::atomic<std::size_t> pairs_done_{0};
+};
+
 } // namespace
 
 bool rows_linearly_dependent(const Kernels& kern, unsigned threads, std::size_t n, const double* a,
                              Progress* progress, Report::DependentPair* first) {
     if (n < 2) return false;
-    FilterColumns filter(n, a);
-    const bool dense = mostly_agree(n, a);
-    TellingColumns telling(n, a);
-
-    constexpr std::size_t kPairRowsPerTask = tuning::kScreenRowsPerTask;
-    constexpr std::size_t kChunk = tuning::kScreenChunk;
-    // The first dependent pair found so far, as k·n + r: a task goes on with row k only while
-    // no pair of an earlier row is known, so that the pair reported is the first in order.
-    constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
-    std::atomic<std::uint64_t> found{kNone};
-    std::atomic<bool> cancelled{false};
-    const auto record = [&](std::size_t k, std::size_t r) {
-        const std::uint64_t key = std::uint64_t(k) * n + r;
-        std::uint64_t seen = found.load(std::memory_order_relaxed);
-        while (key < seen && !found.compare_exchange_weak(seen, key, std::memory_order_relaxed)) {
-        }
-    };
-    std::atomic<std::size_t> pairsDone{0};
-    const double pairs = 0.5 * double(n) * double(n - 1);
-    const std::size_t tasks = (n - 1 + kPairRowsPerTask - 1) / kPairRowsPerTask;
-    parallel_for(threads, tasks, [&](std::size_t t) {
-        if (progress) {
-            if (progress->Cancelled()) cancelled.store(true, std::memory_order_relaxed);
-            std::size_t pairsInTask = 0;
-            for (std::size_t k = t * kPairRowsPerTask;
-                 k < std::min((t + 1) * kPairRowsPerTask, n - 1); ++k)
-                pairsInTask += n - 1 - k;
-            const std::size_t done = pairsDone.fetch_add(pairsInTask, std::memory_order_relaxed);
-            progress->Report(Phase::Checking, double(done) / pairs);
-        }
-        std::uint64_t keep[kChunk / 64];
-        // Row k's own telling column, gathered for the rows from k on: with it the filter
-        // parts at once the pairs in which row k stands out.
-        std::vector<double> own;
-        const double* columns[FilterColumns::kMax + 2];
-        const std::size_t k_end = std::min((t + 1) * kPairRowsPerTask, n - 1);
-        for (std::size_t k = t * kPairRowsPerTask; k < k_end; ++k) {
-            if (cancelled.load(std::memory_order_relaxed) ||
-                found.load(std::memory_order_relaxed) < std::uint64_t(k) * n)
-                return;
-            bool own_small = true;
-            const bool with_own = telling.on();
-            if (with_own) {
-                own.resize(n);
-                const std::size_t c = telling.first(k);
-                for (std::size_t r = k; r < n; ++r) {
-                    own[r] = a[r * n + c];
-                    own_small = own_small && is_small(own[r]);
-                }
-            }
-            for (std::size_t r0 = k + 1; r0 < n; r0 += kChunk) {
-                const std::size_t r1 = std::min(r0 + kChunk, n);
-                const std::size_t count = filter.count();
-                std::copy(filter.columns(), filter.columns() + count + 1, columns);
-                if (with_own) columns[count + 1] = own.data();
-                const std::size_t nf = count + (with_own ? 1 : 0);
-                const bool small = filter.small(count) && own_small;
-                kern.screen_filter(k, r0, r1, columns, nf, small, dense, keep);
-                // Survivors are rare: visit the set bits only.
-                for (std::size_t w = 0; w < (r1 - r0 + 63) / 64; ++w) {
-                    for (std::uint64_t bits = keep[w]; bits != 0; bits &= bits - 1) {
-                        const std::size_t r =
-                            r0 + w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-                        if (telling.tells_apart(k, r)) continue;
-                        const std::size_t c = kern.first_difference(n, a + k * n, a + r * n);
-                        if (c == n) {
-                            // The first of row k: rows are visited in increasing r.
-                            record(k, r);
-                            return;
-                        }
-                        filter.learn(c);
-                        telling.scanned(c);
-                    }
-                }
-            }
-        }
-    });
-    if (cancelled.load()) return true;
-    const std::uint64_t key = found.load();
-    if (key == kNone) return false;
-    if (first) {
-        const std::size_t k = key / n, r = key % n;
-        first->first = k;
-        first->second = r;
-        first->difference = static_cast<std::int32_t>(truncated_difference(a[r * n], a[k * n]));
-    }
-    return true;
+    Screen screen(kern, n, a, progress);
+    parallel_for(threads, screen.tasks(), [&](std::size_t t) { screen.run_task(t); });
+    return screen.dependent(first);
 }
 
 } // namespace solver::detail

@@ -329,6 +329,99 @@ TEST(ConditionEstimate, WithinAFactorOfTenOfTheExactOne) {
     }
 }
 
+// Hager's method with Higham's refinements as LAPACK's dlacn2 runs it, one vector and one
+// solve at a time with the four solves of the factors: the estimate the core must give, to the
+// bit, however it schedules those solves.
+double one_vector_at_a_time(std::size_t n, const double* lu, double a_norm1) {
+    const solver::detail::Kernels& kern = solver::detail::active_kernels();
+    const auto inverse = [&](std::vector<double>& v) {
+        solver::detail::solve_lower(kern, 1, n, lu, v.data());
+        solver::detail::solve_upper(kern, 1, n, lu, v.data());
+    };
+    const auto inverse_transposed = [&](std::vector<double>& v) {
+        solver::detail::solve_upper_transposed(kern, 1, n, lu, v.data());
+        solver::detail::solve_lower_transposed(kern, 1, n, lu, v.data());
+    };
+    const auto sum = [](const std::vector<double>& v) {
+        double s = 0.0;
+        for (double e : v)
+            s += std::fabs(e);
+        return s;
+    };
+    const auto sign = [](double v) { return v >= 0.0 ? 1.0 : -1.0; };
+    const auto largest_at = [](const std::vector<double>& v) {
+        std::size_t at = 0;
+        for (std::size_t i = 1; i < v.size(); ++i)
+            if (std::fabs(v[i]) > std::fabs(v[at])) at = i;
+        return at;
+    };
+    std::vector<double> x(n, 1.0 / double(n)), signs(n);
+    inverse(x);
+    double estimate = sum(x);
+    if (n > 1) {
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = signs[i] = sign(x[i]);
+        inverse_transposed(x);
+        std::size_t j = largest_at(x);
+        for (int step = 2;; ++step) {
+            std::fill(x.begin(), x.end(), 0.0);
+            x[j] = 1.0;
+            inverse(x);
+            const double previous = estimate;
+            estimate = sum(x);
+            bool same = true;
+            for (std::size_t i = 0; i < n && same; ++i)
+                same = sign(x[i]) == signs[i];
+            if (same || estimate <= previous) break;
+            for (std::size_t i = 0; i < n; ++i)
+                x[i] = signs[i] = sign(x[i]);
+            inverse_transposed(x);
+            const std::size_t last = j;
+            j = largest_at(x);
+            if (x[last] == std::fabs(x[j]) || step >= 5) break;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = (i % 2 ? -1.0 : 1.0) * (1.0 + double(i) / double(n - 1));
+        inverse(x);
+        estimate = std::max(estimate, 2.0 * (sum(x) / double(3 * n)));
+    }
+    if (!std::isfinite(estimate) || !(estimate > 0.0)) return 0.0;
+    return (1.0 / estimate) / a_norm1;
+}
+
+// The same bits as the plain method on well- and ill-conditioned systems, of one block of the
+// solves and of several, on one thread and on the core's choice, with every kernel variant.
+TEST(ConditionEstimate, SameBitsAsOneVectorAtATime) {
+    const Named systems[] = {
+        {"random 2", 2, [] { return scaled(uniform(2, 31), 1000); }},
+        {"random 37", 37, [] { return scaled(uniform(37, 32), 1000); }},
+        {"random 700", 700, [] { return scaled(uniform(700, 33), 1000); }},
+        {"random 1300", 1300, [] { return scaled(uniform(1300, 34), 1000); }},
+        {"Hilbert 12", 12, [] { return scaled(hilbert(12), 1000); }},
+        {"Frank 30", 30, [] { return frank(30); }},
+        {"rank 2 product of order 100", 100, [] { return scaled(thin_product(100, 2, 5), 1000); }},
+        {"row sum of two of order 400", 400, [] { return scaled(row_sum_of_two(400, 8), 1000); }},
+        {"diagonally dominant 600", 600, [] { return scaled(diagonally_dominant(600, 17), 1000); }},
+        {"Householder 300", 300, [] { return scaled(householder(300, 19), 1000); }},
+    };
+    for (const Named& s : systems) {
+        SCOPED_TRACE(s.label);
+        const Matrix a = s.make();
+        const Factored f = factor(s.n, a, row_sums(s.n, a));
+        ASSERT_EQ(f.outcome, solver::Outcome::Solved);
+        const double want = one_vector_at_a_time(s.n, f.lu.data(), f.report.a_norm1);
+        for (const solver::detail::Kernels* k : solver::detail::usable_kernels())
+            for (unsigned threads : {1u, 0u}) {
+                SCOPED_TRACE(std::string(k->name) + ", threads " + std::to_string(threads));
+                solver::detail::force_kernels(k);
+                const double got =
+                    solver::reciprocal_condition(s.n, f.lu.data(), f.report, threads);
+                solver::detail::force_kernels(nullptr);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want));
+            }
+    }
+}
+
 // A matrix left with a zero on U's diagonal is singular: rcond 0 and a warning.
 TEST(ConditionEstimate, ZeroLastPivotIsSingular) {
     const Matrix a = {1, 2, 2, 4};
@@ -356,10 +449,13 @@ TEST(ConditionEstimate, SameBitsForEveryThreadCount) {
                           solver::reciprocal_condition(n, f.lu.data(), f.report, threads)),
                       std::bit_cast<std::uint64_t>(one));
         }
-        solver::detail::force_portable_kernels(true);
-        const double portable = solver::reciprocal_condition(n, f.lu.data(), f.report, 4);
-        solver::detail::force_portable_kernels(false);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(portable), std::bit_cast<std::uint64_t>(one));
+        for (const solver::detail::Kernels* k : solver::detail::usable_kernels()) {
+            SCOPED_TRACE(k->name);
+            solver::detail::force_kernels(k);
+            const double other = solver::reciprocal_condition(n, f.lu.data(), f.report, 4);
+            solver::detail::force_kernels(nullptr);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(other), std::bit_cast<std::uint64_t>(one));
+        }
     }
 }
 

@@ -44,6 +44,14 @@ std::uint64_t bits(double v) {
 
 constexpr double kUntouched = -1234.5678;
 
+// A case's label as a test name: letters and digits kept, anything else an underscore.
+template <class Case> std::string label_name(const ::testing::TestParamInfo<Case>& info) {
+    std::string s;
+    for (const char* p = info.param.label; *p; ++p)
+        s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return s;
+}
+
 struct CoreRun {
     Outcome outcome;
     std::vector<double> a;
@@ -123,40 +131,42 @@ void expect_report_matches(std::size_t n, const std::vector<double>& given,
 }
 
 struct Path {
-    bool portable;
+    const solver::detail::Kernels* kernels;
     unsigned threads;
 };
 
 // The machine's own kernels at several thread counts (0: the core's choice; from 4 on the
-// next panel is factored by a team alongside the update), and the portable ones.
-const Path kPaths[] = {{false, 1}, {false, 2}, {false, 3}, {false, 4},
-                       {false, 7}, {false, 0}, {true, 1},  {true, 4}};
-
-void check_all_paths(std::size_t n, const std::vector<double>& a, const std::vector<double>& b,
-                     const reference::Result& ref) {
-    for (const Path& p : kPaths) {
-        SCOPED_TRACE(std::string(p.portable ? "portable" : solver::detail::active_kernels().name) +
-                     ", threads " + std::to_string(p.threads));
-        solver::detail::force_portable_kernels(p.portable);
-        const CoreRun run = run_core(n, a, b, p.threads);
-        solver::detail::force_portable_kernels(false);
-        expect_matches(n, ref, run);
-        if (::testing::Test::HasFatalFailure()) return;
-    }
+// next panel is factored by a team alongside the update), and every other variant the machine
+// can run (the portable one among them) on one thread and on four.
+const std::vector<Path>& all_paths() {
+    static const std::vector<Path> paths = [] {
+        const auto& usable = solver::detail::usable_kernels();
+        std::vector<Path> p;
+        for (unsigned t : {1u, 2u, 3u, 4u, 7u, 0u})
+            p.push_back({usable.back(), t});
+        for (std::size_t i = 0; i + 1 < usable.size(); ++i)
+            for (unsigned t : {1u, 4u})
+                p.push_back({usable[i], t});
+        return p;
+    }();
+    return paths;
 }
 
-// The same paths through the overloads with a report.
-void check_all_paths_with_report(std::size_t n, const std::vector<double>& a,
-                                 const std::vector<double>& b, const reference::Result& ref) {
-    for (const Path& p : kPaths) {
-        SCOPED_TRACE(std::string(p.portable ? "portable" : solver::detail::active_kernels().name) +
-                     ", threads " + std::to_string(p.threads) + ", with a report");
-        solver::detail::force_portable_kernels(p.portable);
+// Every path on one system: the plain overload, or with `with_report` the overloads with a
+// report (odd thread counts without a progress, even ones with), checked against the oracle.
+void check_paths(std::size_t n, const std::vector<double>& a, const std::vector<double>& b,
+                 const reference::Result& ref, bool with_report) {
+    for (const Path& p : all_paths()) {
+        SCOPED_TRACE(std::string(p.kernels->name) + ", threads " + std::to_string(p.threads) +
+                     (with_report ? ", with a report" : ""));
+        solver::detail::force_kernels(p.kernels);
         CoreRun run{Outcome::Solved, a, std::vector<double>(n, kUntouched)};
         std::vector<double> bw = b;
         solver::Report report;
         report.dependent = solver::Report::DependentPair{7, 7, 7}; // a stale report is replaced
-        if (p.threads % 2) {
+        if (!with_report) {
+            run.outcome = solver::solve(n, run.a.data(), bw.data(), run.x.data(), p.threads);
+        } else if (p.threads % 2) {
             run.outcome =
                 solver::solve(n, run.a.data(), bw.data(), run.x.data(), p.threads, report);
         } else {
@@ -164,10 +174,23 @@ void check_all_paths_with_report(std::size_t n, const std::vector<double>& a,
             run.outcome = *solver::solve(n, run.a.data(), bw.data(), run.x.data(), p.threads,
                                          progress, report);
         }
-        solver::detail::force_portable_kernels(false);
-        expect_report_matches(n, a, ref, run, report);
+        solver::detail::force_kernels(nullptr);
+        if (with_report)
+            expect_report_matches(n, a, ref, run, report);
+        else
+            expect_matches(n, ref, run);
         if (::testing::Test::HasFatalFailure()) return;
     }
+}
+
+void check_all_paths(std::size_t n, const std::vector<double>& a, const std::vector<double>& b,
+                     const reference::Result& ref) {
+    check_paths(n, a, b, ref, false);
+}
+
+void check_all_paths_with_report(std::size_t n, const std::vector<double>& a,
+                                 const std::vector<double>& b, const reference::Result& ref) {
+    check_paths(n, a, b, ref, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -253,12 +276,7 @@ TEST_P(HandCases, ReportSaysWhereItStopped) {
     check_all_paths_with_report(hc.n, hc.a, hc.b, reference::solve(hc.n, hc.a, hc.b));
 }
 
-INSTANTIATE_TEST_SUITE_P(Core, HandCases, ::testing::ValuesIn(kHandCases), [](const auto& info) {
-    std::string s;
-    for (const char* p = info.param.label; *p; ++p)
-        s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return s;
-});
+INSTANTIATE_TEST_SUITE_P(Core, HandCases, ::testing::ValuesIn(kHandCases), label_name<HandCase>);
 
 TEST(Core, EmptySystemTouchesNothing) {
     EXPECT_EQ(solver::solve(0, nullptr, nullptr, nullptr), Outcome::Solved);
@@ -470,32 +488,50 @@ TEST_P(Families, ReportMatchesOracle) {
 INSTANTIATE_TEST_SUITE_P(Core, Families, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// One thread factors 256-wide panels here; the core's choice of threads, capped, 128-wide.
-TEST(Core, LargeSystemMatchesOracle) {
-    const std::size_t n = 1543;
-    std::mt19937_64 rng(99);
-    const System s = uniform(n, rng);
-    const reference::Result ref = reference::solve(n, s.a, s.b);
-    for (unsigned t : {1u, 0u})
-        expect_matches(n, ref, run_core(n, s.a, s.b, t));
+// Systems larger than the families, at the sizes where the panel width changes.
+struct LargeCase {
+    const char* label;
+    std::size_t n;
+    unsigned seed;
+    std::vector<unsigned> threads;
+    std::size_t panel_width; // 0: the core's own choice, through the public solve
+};
+
+void PrintTo(const LargeCase& c, std::ostream* os) {
+    *os << c.label;
 }
 
-// The 256-wide panels of the largest systems, reached at a size the oracle can check quickly.
-TEST(Core, WidePanelsMatchOracle) {
-    const std::size_t n = 700;
-    std::mt19937_64 rng(7);
-    const System s = uniform(n, rng);
-    const reference::Result ref = reference::solve(n, s.a, s.b);
-    for (unsigned t : {1u, 4u, 7u}) {
+const LargeCase kLargeCases[] = {
+    // One thread factors 256-wide panels here; the core's choice of threads, capped, 128-wide.
+    {"one thread wide panels, all threads narrow", 1543, 99, {1, 0}, 0},
+    // The 256-wide panels of the largest systems, at a size the oracle can check quickly.
+    {"wide panels on several threads", 700, 7, {1, 4, 7}, 256},
+};
+
+class LargeSystems : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(LargeSystems, MatchOracle) {
+    const LargeCase& c = GetParam();
+    std::mt19937_64 rng(c.seed);
+    const System s = uniform(c.n, rng);
+    const reference::Result ref = reference::solve(c.n, s.a, s.b);
+    for (unsigned t : c.threads) {
         SCOPED_TRACE("threads " + std::to_string(t));
-        CoreRun run{Outcome::Solved, s.a, std::vector<double>(n, kUntouched)};
+        if (c.panel_width == 0) {
+            expect_matches(c.n, ref, run_core(c.n, s.a, s.b, t));
+            continue;
+        }
+        CoreRun run{Outcome::Solved, s.a, std::vector<double>(c.n, kUntouched)};
         std::vector<double> bw = s.b;
-        run.outcome = *solver::detail::eliminate_and_solve(solver::detail::active_kernels(), t, n,
+        run.outcome = *solver::detail::eliminate_and_solve(solver::detail::active_kernels(), t, c.n,
                                                            run.a.data(), bw.data(), run.x.data(),
-                                                           nullptr, 256);
-        expect_matches(n, ref, run);
+                                                           nullptr, c.panel_width);
+        expect_matches(c.n, ref, run);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Core, LargeSystems, ::testing::ValuesIn(kLargeCases),
+                         label_name<LargeCase>);
 
 // The generators must produce the situations they are named after, or the families above
 // would quietly test less.
@@ -534,57 +570,66 @@ TEST(Families, ProduceTheirIntendedOutcomes) {
     check_all_paths(40, s.a, s.b, ref);
 }
 
-} // namespace
-
 // The watched solve gives the same bits as the plain one, says how far it got, and stops
-// without an answer once it is cancelled.
-TEST(Core, WatchedSolveReportsAndCancels) {
-    const std::size_t n = 700;
-    std::mt19937_64 rng(5);
+// without an answer once it is cancelled; with a report as well as without one.
+struct WatchedCase {
+    const char* label;
+    std::size_t n;
+    unsigned seed;
+    bool with_report;
+    std::vector<unsigned> threads;
+};
+
+void PrintTo(const WatchedCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class WatchedSolve : public ::testing::TestWithParam<WatchedCase> {};
+
+TEST_P(WatchedSolve, ReportsAndCancels) {
+    const WatchedCase& c = GetParam();
+    const std::size_t n = c.n;
+    std::mt19937_64 rng(c.seed);
     const System s = uniform(n, rng);
     std::vector<double> a = s.a, b = s.b, x(n);
     ASSERT_EQ(solver::solve(n, a.data(), b.data(), x.data(), 2), Outcome::Solved);
 
-    for (unsigned threads : {1u, 3u}) {
+    // The watched overload, with or without a report.
+    const auto watched = [&](std::vector<double>& wa, std::vector<double>& wb,
+                             std::vector<double>& wx, unsigned threads, solver::Progress& progress,
+                             solver::Report& report) {
+        return c.with_report
+                   ? solver::solve(n, wa.data(), wb.data(), wx.data(), threads, progress, report)
+                   : solver::solve(n, wa.data(), wb.data(), wx.data(), threads, progress);
+    };
+    for (unsigned threads : c.threads) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
         solver::Progress progress;
+        solver::Report report;
         std::vector<double> wa = s.a, wb = s.b, wx(n);
-        EXPECT_EQ(solver::solve(n, wa.data(), wb.data(), wx.data(), threads, progress),
-                  Outcome::Solved);
+        EXPECT_EQ(watched(wa, wb, wx, threads, progress, report), Outcome::Solved);
         EXPECT_EQ(std::memcmp(wx.data(), x.data(), n * sizeof(double)), 0);
         EXPECT_EQ(progress.CurrentPhase(), solver::Phase::Eliminating);
         EXPECT_GT(progress.Fraction(), 0.5);
+        if (c.with_report) {
+            EXPECT_EQ(report.pivots.size(), n);
+        }
 
         solver::Progress cancelled;
         cancelled.Cancel();
         wa = s.a, wb = s.b;
         std::vector<double> untouched(n, 42.0);
-        EXPECT_FALSE(solver::solve(n, wa.data(), wb.data(), untouched.data(), threads, cancelled)
-                         .has_value());
+        EXPECT_FALSE(watched(wa, wb, untouched, threads, cancelled, report).has_value());
         EXPECT_EQ(untouched, std::vector<double>(n, 42.0));
     }
 }
 
-// With a report too: the same bits as without one, and a cancelled run gives nothing.
-TEST(Core, WatchedSolveWithReportCancels) {
-    const std::size_t n = 300;
-    std::mt19937_64 rng(6);
-    const System s = uniform(n, rng);
-    std::vector<double> a = s.a, b = s.b, x(n);
-    ASSERT_EQ(solver::solve(n, a.data(), b.data(), x.data(), 2), Outcome::Solved);
+const WatchedCase kWatchedCases[] = {
+    {"without a report", 700, 5, false, {1, 3}},
+    {"with a report", 300, 6, true, {3}},
+};
 
-    solver::Progress progress;
-    solver::Report report;
-    std::vector<double> wa = s.a, wb = s.b, wx(n);
-    EXPECT_EQ(solver::solve(n, wa.data(), wb.data(), wx.data(), 3, progress, report),
-              Outcome::Solved);
-    EXPECT_EQ(std::memcmp(wx.data(), x.data(), n * sizeof(double)), 0);
-    EXPECT_EQ(report.pivots.size(), n);
+INSTANTIATE_TEST_SUITE_P(Core, WatchedSolve, ::testing::ValuesIn(kWatchedCases),
+                         label_name<WatchedCase>);
 
-    solver::Progress cancelled;
-    cancelled.Cancel();
-    wa = s.a, wb = s.b;
-    std::vector<double> untouched(n, 42.0);
-    EXPECT_FALSE(
-        solver::solve(n, wa.data(), wb.data(), untouched.data(), 3, cancelled, report).has_value());
-    EXPECT_EQ(untouched, std::vector<double>(n, 42.0));
-}
+} // namespace

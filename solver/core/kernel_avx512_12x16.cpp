@@ -1,0 +1,226 @@
+// The AVX-512 variant: the AVX2 variant's loops with a wider GEMM micro-kernel and wider
+// vector updates. This file
+// alone is compiled with -mavx512f; it is only called after the CPU has been checked.
+
+#include "kernels.h"
+#include "truncated_difference.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <immintrin.h>
+#include <vector>
+
+namespace solver::detail {
+namespace avx512_12x16 {
+
+// The shared loops, vectorised for AVX-512: the panel's leaf columns and row ranges.
+namespace loops {
+#include "kernel_loops.inl"
+} // namespace loops
+
+// S slivers of L (MR rows each, S·MR rows in all) times two slivers of U (2·NR columns), one
+// zmm register per row and sliver of U: 24 accumulators for S = 2, enough to hide the fma
+// latency behind two fma pipes. Every entry of C takes its kc updates one fnmadd at a time in
+// increasing k, as in the 6×8 kernels.
+template <std::size_t S>
+inline void gemm_wide(std::size_t kc, const double* ap, std::size_t ap_stride, const double* bp,
+                      std::size_t bp_stride, double* c, std::size_t ldc) {
+    constexpr std::size_t R = S * MR;
+    static_assert(NR == 8, "one zmm register per row of a sliver of U");
+    __m512d acc[R][2];
+#pragma GCC unroll 12
+    for (std::size_t r = 0; r < R; ++r) {
+        acc[r][0] = _mm512_loadu_pd(c + r * ldc);
+        acc[r][1] = _mm512_loadu_pd(c + r * ldc + NR);
+    }
+    const double* ap1 = ap + ap_stride;
+    const double* bp1 = bp + bp_stride;
+    for (std::size_t k = 0; k < kc; ++k) {
+        const __m512d b0 = _mm512_load_pd(bp + k * NR);
+        const __m512d b1 = _mm512_load_pd(bp1 + k * NR);
+#pragma GCC unroll 12
+        for (std::size_t r = 0; r < R; ++r) {
+            const double* a = r < MR ? ap + k * MR + r : ap1 + k * MR + (r - MR);
+            const __m512d av = _mm512_set1_pd(*a);
+            acc[r][0] = _mm512_fnmadd_pd(av, b0, acc[r][0]);
+            acc[r][1] = _mm512_fnmadd_pd(av, b1, acc[r][1]);
+        }
+    }
+#pragma GCC unroll 12
+    for (std::size_t r = 0; r < R; ++r) {
+        _mm512_storeu_pd(c + r * ldc, acc[r][0]);
+        _mm512_storeu_pd(c + r * ldc + NR, acc[r][1]);
+    }
+}
+
+void gemm_wide(std::size_t kc, const double* ap, std::size_t ap_stride, std::size_t slivers,
+               const double* bp, std::size_t bp_stride, double* c, std::size_t ldc) {
+    if (slivers == 2)
+        gemm_wide<2>(kc, ap, ap_stride, bp, bp_stride, c, ldc);
+    else
+        gemm_wide<1>(kc, ap, ap_stride, bp, bp_stride, c, ldc);
+}
+
+// The plain forms of these shuffles start from an undefined register, which gcc 12 takes for
+// a read of an uninitialised one; the zero-masked forms with every lane set are the same
+// instructions.
+inline __m512d unpacklo(__m512d a, __m512d b) {
+    return _mm512_maskz_unpacklo_pd(0xFF, a, b);
+}
+inline __m512d unpackhi(__m512d a, __m512d b) {
+    return _mm512_maskz_unpackhi_pd(0xFF, a, b);
+}
+template <int Imm> inline __m512d shuffle(__m512d a, __m512d b) {
+    return _mm512_maskz_shuffle_f64x2(0xFF, a, b, Imm);
+}
+
+// Rows r[0..7] of an 8×8 block become its columns.
+inline void transpose8(__m512d* r) {
+    __m512d t[8], u[8];
+    for (int i = 0; i < 4; ++i) {
+        t[2 * i] = unpacklo(r[2 * i], r[2 * i + 1]);
+        t[2 * i + 1] = unpackhi(r[2 * i], r[2 * i + 1]);
+    }
+    // u[0]: columns 0 and 4 of rows 0-3; u[1]: 2 and 6; u[2]: 1 and 5; u[3]: 3 and 7; u[4..7]
+    // the same of rows 4-7.
+    for (int h = 0; h < 2; ++h) {
+        u[4 * h] = shuffle<0x88>(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 1] = shuffle<0xDD>(t[4 * h], t[4 * h + 2]);
+        u[4 * h + 2] = shuffle<0x88>(t[4 * h + 1], t[4 * h + 3]);
+        u[4 * h + 3] = shuffle<0xDD>(t[4 * h + 1], t[4 * h + 3]);
+    }
+    r[0] = shuffle<0x88>(u[0], u[4]);
+    r[4] = shuffle<0xDD>(u[0], u[4]);
+    r[2] = shuffle<0x88>(u[1], u[5]);
+    r[6] = shuffle<0xDD>(u[1], u[5]);
+    r[1] = shuffle<0x88>(u[2], u[6]);
+    r[5] = shuffle<0xDD>(u[2], u[6]);
+    r[3] = shuffle<0x88>(u[3], u[7]);
+    r[7] = shuffle<0xDD>(u[3], u[7]);
+}
+
+// G groups of eight rows from row i: each group's eight sums in one register, which takes
+// the columns of an 8×8 block of l one fnmadd at a time, s increasing; the last kc % 8 steps
+// one row at a time.
+template <int G>
+inline void update_rows(std::size_t i, std::size_t kc, const double* l, std::size_t ldl,
+                        const double* v, double* y) {
+    __m512d acc[G];
+    for (int g = 0; g < G; ++g)
+        acc[g] = _mm512_loadu_pd(y + i + 8 * g);
+    std::size_t s = 0;
+    for (; s + 8 <= kc; s += 8) {
+        __m512d vs[8];
+        for (int k = 0; k < 8; ++k)
+            vs[k] = _mm512_set1_pd(v[s + k]);
+        for (int g = 0; g < G; ++g) {
+            __m512d r[8];
+            for (int k = 0; k < 8; ++k)
+                r[k] = _mm512_loadu_pd(l + (i + 8 * g + k) * ldl + s);
+            transpose8(r);
+            for (int k = 0; k < 8; ++k)
+                acc[g] = _mm512_fnmadd_pd(r[k], vs[k], acc[g]);
+        }
+    }
+    for (int g = 0; g < G; ++g)
+        _mm512_storeu_pd(y + i + 8 * g, acc[g]);
+    for (std::size_t r = i; r < i + 8 * G; ++r) {
+        const double* lr = l + r * ldl;
+        double yr = y[r];
+        for (std::size_t t = s; t < kc; ++t)
+            yr = std::fma(-lr[t], v[t], yr);
+        y[r] = yr;
+    }
+}
+
+void update_vector(std::size_t m, std::size_t kc, const double* l, std::size_t ldl, const double* v,
+                   double* y) {
+    std::size_t i = 0;
+    for (; i + 16 <= m; i += 16)
+        update_rows<2>(i, kc, l, ldl, v, y);
+    for (; i + 8 <= m; i += 8)
+        update_rows<1>(i, kc, l, ldl, v, y);
+    // The triangles' groups of four rows: four independent chains.
+    for (; i + 4 <= m; i += 4) {
+        const double* l0 = l + i * ldl;
+        const double* l1 = l0 + ldl;
+        const double* l2 = l1 + ldl;
+        const double* l3 = l2 + ldl;
+        double y0 = y[i], y1 = y[i + 1], y2 = y[i + 2], y3 = y[i + 3];
+        for (std::size_t s = 0; s < kc; ++s) {
+            y0 = std::fma(-l0[s], v[s], y0);
+            y1 = std::fma(-l1[s], v[s], y1);
+            y2 = std::fma(-l2[s], v[s], y2);
+            y3 = std::fma(-l3[s], v[s], y3);
+        }
+        y[i] = y0, y[i + 1] = y1, y[i + 2] = y2, y[i + 3] = y3;
+    }
+    for (; i < m; ++i) {
+        const double* li = l + i * ldl;
+        double yi = y[i];
+        for (std::size_t s = 0; s < kc; ++s)
+            yi = std::fma(-li[s], v[s], yi);
+        y[i] = yi;
+    }
+}
+
+// Four rows of u per sweep of y: each entry takes their updates in increasing s.
+void update_vector_transposed(std::size_t m, std::size_t kc, const double* u, std::size_t ldu,
+                              const double* v, double* y) {
+    std::size_t s = 0;
+    for (; s + 4 <= kc; s += 4) {
+        const double* u0 = u + s * ldu;
+        const double* u1 = u0 + ldu;
+        const double* u2 = u1 + ldu;
+        const double* u3 = u2 + ldu;
+        const __m512d v0 = _mm512_set1_pd(v[s]), v1 = _mm512_set1_pd(v[s + 1]);
+        const __m512d v2 = _mm512_set1_pd(v[s + 2]), v3 = _mm512_set1_pd(v[s + 3]);
+        std::size_t i = 0;
+        for (; i + 8 <= m; i += 8) {
+            __m512d yi = _mm512_loadu_pd(y + i);
+            yi = _mm512_fnmadd_pd(_mm512_loadu_pd(u0 + i), v0, yi);
+            yi = _mm512_fnmadd_pd(_mm512_loadu_pd(u1 + i), v1, yi);
+            yi = _mm512_fnmadd_pd(_mm512_loadu_pd(u2 + i), v2, yi);
+            yi = _mm512_fnmadd_pd(_mm512_loadu_pd(u3 + i), v3, yi);
+            _mm512_storeu_pd(y + i, yi);
+        }
+        for (; i < m; ++i) {
+            double yi = y[i];
+            yi = std::fma(-u0[i], v[s], yi);
+            yi = std::fma(-u1[i], v[s + 1], yi);
+            yi = std::fma(-u2[i], v[s + 2], yi);
+            yi = std::fma(-u3[i], v[s + 3], yi);
+            y[i] = yi;
+        }
+    }
+    for (; s < kc; ++s) {
+        const double* us = u + s * ldu;
+        const double vs = v[s];
+        const __m512d vv = _mm512_set1_pd(vs);
+        std::size_t i = 0;
+        for (; i + 8 <= m; i += 8)
+            _mm512_storeu_pd(y + i,
+                             _mm512_fnmadd_pd(_mm512_loadu_pd(us + i), vv, _mm512_loadu_pd(y + i)));
+        for (; i < m; ++i)
+            y[i] = std::fma(-us[i], vs, y[i]);
+    }
+}
+
+} // namespace avx512_12x16
+
+const Kernels* avx512_kernels() {
+    static const Kernels k = [] {
+        Kernels w = *avx2_fma_kernels();
+        w.name = "avx512_12x16";
+        w.gemm_wide = avx512_12x16::gemm_wide;
+        w.factor_columns = avx512_12x16::loops::factor_columns;
+        w.eliminate_rows = avx512_12x16::loops::eliminate_rows;
+        w.update_vector = avx512_12x16::update_vector;
+        w.update_vector_transposed = avx512_12x16::update_vector_transposed;
+        return w;
+    }();
+    return &k;
+}
+
+} // namespace solver::detail
