@@ -3,6 +3,7 @@
 #include "CellBlock.h"
 #include "EditHistory.h"
 #include "Forms.h"
+#include "GridAccessible.h"
 #include "Texts.h"
 
 #include <QClipboard>
@@ -22,6 +23,7 @@
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent), model_(new platform::CellModel(this)),
       delegate_(new platform::CellDelegate(this)) {
+    platform::InstallGridAccessibility();
     model_->SetRows(5);
     model_->SetCols(5);
     setModel(model_);
@@ -224,6 +226,17 @@ void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
     if (!tab || tabKeyNavigation()) return QTableView::closeEditor(editor, hint);
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+}
+
+void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    platform::AnnounceCurrentCell(this, current);
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void TStringGrid::selectionChanged(const QItemSelection& selected,
+                                   const QItemSelection& deselected) {
+    platform::AnnounceSelection(this, selected, deselected);
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void TStringGrid::SetMarkNonNumbers(bool on) {
