@@ -1,9 +1,14 @@
 #include "StdCtrls.h"
 
+#include "EditAccessible.h"
 #include "Forms.h"
 #include "Graphics.h"
 
 #include <QMouseEvent>
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+    platform::InstallEditAccessibility();
+}
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
     connect(this, &QPushButton::clicked, this,
