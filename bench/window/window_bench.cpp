@@ -168,7 +168,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The whole of A selected and the selection ended by a click, as a user does both.
+    // The whole of A selected and the selection ended by a click, as a user does both, from a
+    // grid where one cell is selected (the redo left the whole block selected).
+    const QPoint firstCell = a->visualRect(a->model()->index(0, 0)).center();
+    QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, firstCell);
+    QCoreApplication::processEvents();
     measure("select all in A (Ctrl+A)",
             [&] { QTest::keyClick(a, Qt::Key_A, Qt::ControlModifier); });
     if (a->selectionModel()->selection().size() != 1 ||
@@ -177,7 +181,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Ctrl+A did not select the whole of A\n");
         return 1;
     }
-    const QPoint firstCell = a->visualRect(a->model()->index(0, 0)).center();
     measure("a click that ends the selection",
             [&] { QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, firstCell); });
     if (a->selectionModel()->selectedIndexes().size() != 1) {
