@@ -68,8 +68,7 @@ public:
         if (!isValid()) return {};
         const QModelIndex at = index();
         switch (t) {
-        case QAccessible::Name:
-        case QAccessible::Value: {
+        case QAccessible::Name: {
             const QVariant whole = at.data(Qt::AccessibleTextRole);
             return whole.isValid() ? whole.toString() : at.data(Qt::DisplayRole).toString();
         }
@@ -193,7 +192,7 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
-        if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) return {};
+        if (!isValid() || t != QAccessible::Name) return {};
         return view_->model()->headerData(section_, orientation_).toString();
     }
     void setText(QAccessible::Text, const QString&) override {}
