@@ -1,11 +1,16 @@
 // Times the window's large operations offscreen at order n (5000 unless given): a paste of an
 // n × (n + 1) block of one-digit values into A (the last column into B), its undo and redo by
-// the keys, and SolveSystem split into the numerical core's time (the solve and the condition
-// estimate, timed alone on the same system) and the rest; with the
+// the keys, Ctrl+A in A and the click that ends that selection, the order halved and brought
+// back with "Размерность", and SolveSystem split into the numerical core's time (the solve and
+// the condition estimate, timed alone on the same system) and the rest; with the
 // resident memory after each and its peak during each. Then what a grid full of n × n short
 // numbers takes a cell. Prints the figures; judging them is left to the reader.
 //
 //     build/bench/window/window_bench [n]
+//
+// With QT_LINUX_ACCESSIBILITY_ALWAYS_ON set it waits for Qt's accessibility bridge to come on
+// (it needs a display and an accessibility bus: bench/window/accessible_bench.sh runs the
+// bench both ways under Xvfb) and fails when it does not.
 #include "SolveSystem.h"
 #include "Unit1.h"
 #include "linear_system.h"
@@ -16,6 +21,7 @@
 #include "widgets/GridCommands.h"
 #include "window_driver.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 
@@ -56,6 +62,8 @@ double measure(const char* name, const std::function<void()>& what) {
     resetPeak();
     const auto start = Clock::now();
     what();
+    // What the command left for the event loop, the accessibility bridge's messages among it.
+    QCoreApplication::processEvents();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("%-34s %7.3f s   resident after %6.0f MiB, peak %6.0f MiB\n", name, seconds,
                 statusMiB("VmRSS"), statusMiB("VmHWM"));
@@ -97,6 +105,16 @@ int main(int argc, char** argv) {
     platform::SetProgressHandler([](const platform::ProgressState&) { return true; });
     Application->CreateForm(&Form1);
     Form1->show();
+    if (!qEnvironmentVariableIsEmpty("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
+        // The bridge comes on once it has reached the accessibility bus, from the event loop.
+        for (int i = 0; i < 100 && !QAccessible::isActive(); ++i)
+            QTest::qWait(100);
+        if (!QAccessible::isActive()) {
+            std::fprintf(stderr, "the accessibility bridge did not come on\n");
+            return 1;
+        }
+    }
+    std::printf("accessibility bridge %s\n", QAccessible::isActive() ? "on" : "off");
     testsupport::SetOrder(n);
     TStringGrid* a = Form1->StringGrid1;
     TStringGrid* b = Form1->StringGrid3;
@@ -147,6 +165,39 @@ int main(int argc, char** argv) {
     measure("redo (Ctrl+Y)", [&] { QTest::keyClick(a, Qt::Key_Y, Qt::ControlModifier); });
     if (!filled()) {
         std::fprintf(stderr, "the redo did not fill A and B\n");
+        return 1;
+    }
+
+    // The whole of A selected and the selection ended by a click, as a user does both, from a
+    // grid where one cell is selected (the redo left the whole block selected).
+    const QPoint firstCell = a->visualRect(a->model()->index(0, 0)).center();
+    QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, firstCell);
+    QCoreApplication::processEvents();
+    measure("select all in A (Ctrl+A)",
+            [&] { QTest::keyClick(a, Qt::Key_A, Qt::ControlModifier); });
+    if (a->selectionModel()->selection().size() != 1 ||
+        a->selectionModel()->selection().front() !=
+            QItemSelectionRange(a->model()->index(0, 0), a->model()->index(n - 1, n - 1))) {
+        std::fprintf(stderr, "Ctrl+A did not select the whole of A\n");
+        return 1;
+    }
+    measure("a click that ends the selection",
+            [&] { QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, firstCell); });
+    if (a->selectionModel()->selectedIndexes().size() != 1) {
+        std::fprintf(stderr, "the click did not end the selection\n");
+        return 1;
+    }
+    // The order halved and brought back: the hidden texts come back with it.
+    const std::string halve = "order " + std::to_string(n) + " to " + std::to_string(n / 2);
+    const std::string restore = "order " + std::to_string(n / 2) + " to " + std::to_string(n);
+    measure(halve.c_str(), [&] { testsupport::SetOrder(n / 2); });
+    if (a->RowCount() != n / 2 || b->RowCount() != n / 2) {
+        std::fprintf(stderr, "the order did not change\n");
+        return 1;
+    }
+    measure(restore.c_str(), [&] { testsupport::SetOrder(n); });
+    if (!filled() || !boxes.Empty()) {
+        std::fprintf(stderr, "the order change lost texts or said something\n");
         return 1;
     }
 

@@ -4,6 +4,7 @@
 #include "text/Texts.h"
 #include "widgets/CellToolTip.h"
 #include "widgets/Forms.h"
+#include "widgets/GridAccessible.h"
 #include "widgets/GridCommands.h"
 
 #include <QClipboard>
@@ -21,6 +22,7 @@
 TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent), model_(new platform::CellModel(this)),
       delegate_(new platform::CellDelegate(this)) {
+    platform::InstallGridAccessibility();
     model_->SetRows(5);
     model_->SetCols(5);
     setModel(model_);
@@ -186,6 +188,17 @@ void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
     if (!tab || tabKeyNavigation()) return QTableView::closeEditor(editor, hint);
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+}
+
+void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    platform::AnnounceCurrentCell(this, current);
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void TStringGrid::selectionChanged(const QItemSelection& selected,
+                                   const QItemSelection& deselected) {
+    platform::AnnounceSelection(this, selected, deselected);
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void TStringGrid::SetMarkNonNumbers(bool on) {

@@ -123,6 +123,11 @@ protected slots:
     // Tab in a cell's editor keeps the text and moves on to the next control, as Tab does
     // elsewhere in the grid, instead of opening the next cell.
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // A screen reader hears of the current cell and of a selection by their first cell
+    // (GridAccessible), not by a list of every selected cell, which the table view would make.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
 private:
     bool command(QKeyEvent* event);

@@ -1,9 +1,14 @@
 #include "widgets/StdCtrls.h"
 
+#include "widgets/EditAccessible.h"
 #include "widgets/Forms.h"
 #include "widgets/Graphics.h"
 
 #include <QMouseEvent>
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+    platform::InstallEditAccessibility();
+}
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
     connect(this, &QPushButton::clicked, this,

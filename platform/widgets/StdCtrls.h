@@ -10,7 +10,8 @@ class TEdit : public QLineEdit {
     Q_OBJECT
 
 public:
-    explicit TEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    // A screen reader edits the box only while it is enabled (EditAccessible).
+    explicit TEdit(QWidget* parent = nullptr);
     QString Text() const { return text(); }
     void SetText(const QString& t) { setText(t); }
 };

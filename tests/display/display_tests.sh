@@ -2,7 +2,8 @@
 # The real program on a real X server of its own (Xvfb), driven as a user drives it: the mouse
 # and the keyboard through xdotool, the clipboard through xclip, with and without a window
 # manager (openbox). What it sees is read back the same way: cells copied with Ctrl+C and read
-# with xclip, window geometry from the X server.
+# with xclip, window geometry from the X server. One case adds a screen reader: an
+# accessibility bus of its own, and AT-SPI calls from reader.py.
 #
 # Usage: display_tests.sh CASE, with LORVIK (the program), MAKE_BLOCK (the block writer) and
 # WORK (a scratch folder) in the environment. Exits 77 when a tool is missing (a skip).
@@ -71,6 +72,27 @@ start_display() {
         wait_for 10000 wm_running || fail "openbox did not start"
     fi
     note "display $DISPLAY${1:+ with openbox}"
+}
+
+# ---- the accessibility bus -----------------------------------------------------------------
+# A session bus of this run's own with the accessibility bus on it, as a desktop with a screen
+# reader has, and Qt's bridge to it switched on for the program started after.
+a11y_bus_up() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q "boolean true"
+}
+start_accessibility_bus() {
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$log.bus" \
+        >"$log.dbus.log" 2>&1 &
+    started+=($!)
+    wait_for 5000 test -s "$log.bus" || fail "the session bus did not start"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$log.bus")
+    export DBUS_SESSION_BUS_ADDRESS
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$log.atspi.log" 2>&1 &
+    started+=($!)
+    wait_for 10000 a11y_bus_up || fail "the accessibility bus did not start"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    note "accessibility bus on $DBUS_SESSION_BUS_ADDRESS"
 }
 
 # ---- the program ---------------------------------------------------------------------------
@@ -225,6 +247,49 @@ paste_system() {
 }
 
 # ---- the cases -----------------------------------------------------------------------------
+
+# A screen reader on the accessibility bus (tests/display/reader.py, through AT-SPI) with a full
+# system of order 4000 in the grids: it reads the current cell of A with its text and the
+# headers of its row and column; while a long solve runs, its edits of the order box change
+# nothing; once the solve is cancelled, the same edits go through.
+case_reader() {
+    local python=/usr/bin/python3 reader n=4000 file out expected
+    reader="$(dirname "$0")/reader.py"
+    for tool in dbus-daemon dbus-send /usr/libexec/at-spi-bus-launcher "$python"; do
+        command -v "$tool" >/dev/null 2>&1 ||
+            { echo "skipped: $tool is not installed (scripts/install-deps.sh --tests)"; exit 77; }
+    done
+    "$python" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+        { echo "skipped: no AT-SPI for Python (scripts/install-deps.sh --tests)"; exit 77; }
+    start_display
+    start_accessibility_bus
+    start_program
+    read_by_reader() { timeout 60 "$python" "$reader" "$app" "$@"; }
+    paste_system "$n"
+    file=$(block_file "$n")
+    click $(cell_a 1 2)
+    expected=$(sed -n 3p "$file" | cut -f2)
+    out=$(read_by_reader cell A 2 1) || fail "the reader failed: $out"
+    [ "$out" = "$expected"$'\n3\n2\n3 2\nfocused' ] ||
+        fail "the reader read the cell as '$out', not '$expected' in row 3, column 2"
+    out=$(read_by_reader focused A) || fail "the reader failed: $out"
+    [ "$out" = "2 1 $expected" ] || fail "the reader found the focused cell as '$out'"
+    # One core for the solve, so that it lasts seconds.
+    taskset -a -p -c 0 "$app" >/dev/null
+    click "${solve_button[@]}"
+    wait_for 10000 find_dialog || fail "no progress window"
+    out=$(read_by_reader edit-order 3) || fail "the reader failed: $out"
+    find_dialog || fail "the solve ended before the reader was done"
+    [ "$out" = "$n"$'\n'"$n" ] || fail "mid-solve, the reader's edits made the order box '$out'"
+    press Escape
+    wait_for 10000 no_dialog || fail "the progress window stayed"
+    taskset -a -p -c "0-$(($(nproc) - 1))" "$app" >/dev/null
+    [ "$(read_by_reader order)" = "$n" ] || fail "the order box changed after the solve"
+    out=$(read_by_reader edit-order 3) || fail "the reader failed: $out"
+    [ "$out" = $'3\n123' ] || fail "after the solve, the reader's edits made the box '$out'"
+    click "${exit_button[@]}"
+    ends_with_0 "Выход"
+}
 
 # A block from the real clipboard fills A and spills its last column into B; the solve answers.
 case_paste() {

@@ -1,7 +1,7 @@
 // The progress window of long work, with input as a display server delivers it: to the window
 // object first, then to the widget under it. While work runs the progress window alone takes
 // input, and no control of the main window runs a command by any way, a screen reader's
-// actions included.
+// actions and edits included.
 #include "Unit1.h"
 #include "application_tests.h"
 #include "recorded_boxes.h"
@@ -29,6 +29,7 @@
 namespace {
 
 using Input = std::function<void(QProgressDialog*)>;
+using ReaderEdit = std::function<void(QAccessibleInterface*)>;
 
 QProgressDialog* shownProgressWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -129,6 +130,7 @@ QStringList column(TStringGrid* g) {
 } // namespace
 
 Q_DECLARE_METATYPE(Input)
+Q_DECLARE_METATYPE(ReaderEdit)
 
 class ProgressWindowTests : public QObject {
     Q_OBJECT
@@ -349,6 +351,68 @@ private slots:
         end.start(0);
         Application->Run();
         QVERIFY(ran);
+    }
+
+    // What a screen reader does to the order box through its text interfaces during a solve
+    // changes nothing: not the text (nor so the order a later press would apply), the caret or
+    // the selection. After the solve the same edit goes through.
+    void refusesScreenReaderEditsOfTheOrderBoxDuringASolve_data() {
+        QTest::addColumn<ReaderEdit>("edit");
+        QTest::addColumn<QString>("after");
+        // AT-SPI's EditableText.SetTextContents, InsertText and DeleteText, and Value.
+        QTest::newRow("set the contents") << ReaderEdit([](QAccessibleInterface* box) {
+            box->editableTextInterface()->replaceText(0, box->textInterface()->characterCount(),
+                                                      "3");
+        }) << "3";
+        QTest::newRow("insert") << ReaderEdit([](QAccessibleInterface* box) {
+            box->editableTextInterface()->insertText(0, "12");
+        }) << "12600";
+        QTest::newRow("delete") << ReaderEdit([](QAccessibleInterface* box) {
+            box->editableTextInterface()->deleteText(1, 3);
+        }) << "6";
+        QTest::newRow("the value")
+            << ReaderEdit([](QAccessibleInterface* box) { box->setText(QAccessible::Value, "3"); })
+            << "3";
+        QTest::newRow("the caret and the selection") << ReaderEdit([](QAccessibleInterface* box) {
+            box->textInterface()->setSelection(0, 1, 2);
+            box->textInterface()->setCursorPosition(1);
+        }) << "600";
+    }
+    void refusesScreenReaderEditsOfTheOrderBoxDuringASolve() {
+        QFETCH(ReaderEdit, edit);
+        QFETCH(QString, after);
+        fillSystem(600);
+        testsupport::RecordedBoxes boxes;
+        TEdit* box = Form1->Edit1;
+        box->setCursorPosition(3);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(reader && reader->textInterface() && reader->editableTextInterface());
+        QVERIFY(reader->state().editable);
+        int changes = 0, rounds = 0;
+        bool editableDuringSolve = false;
+        connect(box, &QLineEdit::textChanged, this, [&] { ++changes; });
+        connect(box, &QLineEdit::cursorPositionChanged, this, [&] { ++changes; });
+        connect(box, &QLineEdit::selectionChanged, this, [&] { ++changes; });
+        platform::SetProgressHandler([&](const platform::ProgressState&) {
+            ++rounds;
+            editableDuringSolve = editableDuringSolve || reader->state().editable;
+            edit(reader);
+            return true;
+        });
+        testsupport::Solve();
+        platform::SetProgressHandler({});
+        QVERIFY(rounds > 0);
+        QCOMPARE(box->Text(), QStringLiteral("600"));
+        QCOMPARE(box->cursorPosition(), 3);
+        QVERIFY(!box->hasSelectedText());
+        QCOMPARE(changes, 0);
+        QVERIFY(!editableDuringSolve);
+        QVERIFY2(boxes.Empty(), qPrintable(boxes.Texts().join('\n')));
+        QCOMPARE(Dimension, 600);
+        // The solve is over: the box takes the reader's edit.
+        edit(reader);
+        QVERIFY(changes > 0);
+        QCOMPARE(box->Text(), after);
     }
 };
 
