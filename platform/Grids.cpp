@@ -3,6 +3,7 @@
 #include "CellBlock.h"
 #include "EditHistory.h"
 #include "Forms.h"
+#include "SpreadsheetCopy.h"
 #include "Texts.h"
 
 #include <QClipboard>
@@ -310,33 +311,29 @@ void TStringGrid::moveByEnter(bool back) {
 }
 
 namespace {
-// Beyond this many cells the HTML form is left out: no spreadsheet takes such a block, and
+// Beyond this many cells the SYLK form is left out: no spreadsheet takes such a block, and
 // it would be several times the size of the text.
-constexpr qint64 kHtmlCells = 1'000'000;
+constexpr qint64 kSylkCells = 1'000'000;
 } // namespace
 
 void TStringGrid::CopySelection() {
     QPoint tl, br;
     if (!selectedRect(tl, br)) return;
-    const bool html = qint64(br.x() - tl.x() + 1) * qint64(br.y() - tl.y() + 1) <= kHtmlCells;
+    const bool sylk = qint64(br.x() - tl.x() + 1) * qint64(br.y() - tl.y() + 1) <= kSylkCells;
     // Row by row, so that a large block needs the text and one row of cells, not every cell.
-    QString text, table;
-    if (html) table = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>");
+    QString text;
+    platform::SylkWriter cells;
     platform::CellRows row(1);
     for (int r = tl.y(); r <= br.y(); ++r) {
         row[0].clear();
         for (int c = tl.x(); c <= br.x(); ++c)
             row[0].push_back(Cells(c, r));
         text += platform::FormatCellBlock(row);
-        if (!html) continue;
-        table += QStringLiteral("<tr>");
-        for (const QString& cell : row[0])
-            table += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
-        table += QStringLiteral("</tr>");
+        if (sylk) cells.AddRow(row[0]);
     }
     auto* data = new QMimeData;
     data->setText(text);
-    if (html) data->setHtml(table + QStringLiteral("</table></body></html>"));
+    if (sylk) data->setData(platform::kSylkMimeType, cells.Finish());
     QGuiApplication::clipboard()->setMimeData(data);
 }
 

@@ -7,7 +7,7 @@ build_pkgs=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-transl
             fonts-urw-base35 fonts-dejavu-core)
 test_pkgs=(libgtest-dev libopenblas-dev liblapacke-dev libeigen3-dev
            xvfb xauth xdotool xclip openbox x11-utils imagemagick clang libclang-rt-14-dev
-           desktop-file-utils dpkg-dev)
+           desktop-file-utils dpkg-dev libreoffice-calc python3-uno locales)
 
 want=("${build_pkgs[@]}")
 if [ "${1:-}" = "--tests" ]; then want+=("${test_pkgs[@]}"); fi
