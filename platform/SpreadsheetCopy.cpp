@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace platform {
 
@@ -16,9 +17,8 @@ constexpr char kRecordEnd[] = "\r\n";
 // A text value: in quotes, with each semicolon doubled (a lone one would start the next field
 // of the record). Quotes inside stay as they are: the value runs to the record's last quote.
 // Control characters (a line break would end the record, ESC starts an escape) become spaces.
-void AppendText(QByteArray& out, const QString& text) {
+void AppendText(QByteArray& out, const QByteArray& utf8) {
     out += '"';
-    const QByteArray utf8 = text.toUtf8();
     for (const char ch : utf8) {
         const auto byte = static_cast<unsigned char>(ch);
         if (ch == ';')
@@ -29,6 +29,21 @@ void AppendText(QByteArray& out, const QString& text) {
             out += ch;
     }
     out += '"';
+}
+
+void AppendWhole(QByteArray& out, std::size_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
+// "C;Y<row>;X<column>;K", both counted from 1.
+void AppendCellHead(QByteArray& out, int row, std::size_t col) {
+    out.append("C;Y", 3);
+    AppendWhole(out, std::size_t(row));
+    out.append(";X", 2);
+    AppendWhole(out, col);
+    out.append(";K", 2);
 }
 
 void AppendNumber(QByteArray& out, double value) {
@@ -53,11 +68,12 @@ void SylkWriter::AddRow(const std::vector<QString>& cells) {
     for (std::size_t c = 0; c < cells.size(); ++c) {
         const QString& text = cells[c];
         if (text.isEmpty()) continue;
-        out_ +=
-            "C;Y" + QByteArray::number(row_) + ";X" + QByteArray::number(qulonglong(c + 1)) + ";K";
-        const double value = StrToFloatDef(text, std::numeric_limits<double>::quiet_NaN());
+        AppendCellHead(out_, row_, c + 1);
+        const QByteArray utf8 = text.toUtf8();
+        const double value = StrToFloatDef(std::string_view(utf8.constData(), utf8.size()),
+                                           std::numeric_limits<double>::quiet_NaN());
         if (std::isnan(value))
-            AppendText(out_, text);
+            AppendText(out_, utf8);
         else
             AppendNumber(out_, value);
         out_ += kRecordEnd;
