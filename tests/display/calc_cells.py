@@ -9,6 +9,7 @@ Usage: calc_cells.py PIPE ready TITLE   the first sheet empty with A1 current, t
                                         "T:" and the text, or "E" for an empty cell
        calc_cells.py PIPE quit          ends that Calc
 """
+import os
 import sys
 import time
 
@@ -40,7 +41,7 @@ if command == "quit":
         if hasattr(component, "setModified"):
             component.setModified(False)
     desktop.terminate()
-    sys.exit(0)
+    os._exit(0)
 
 
 def spreadsheet():
@@ -89,3 +90,7 @@ elif command == "cells":
         print("\t".join(row))
 else:
     sys.exit("unknown command " + command)
+# Python's own teardown of the UNO bridge now and then ends in a segmentation fault: the work is
+# done, so the process ends without it.
+sys.stdout.flush()
+os._exit(0)

@@ -7,7 +7,8 @@
 #
 # Usage: calc_paste.sh, with LORVIK (the program) and WORK (a scratch folder) in the
 # environment. Exits 77 when LibreOffice or a tool is missing (a skip).
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "FAIL [calc]: line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
 
 : "${LORVIK:?}" "${WORK:?}"
 python=/usr/bin/python3
@@ -20,7 +21,18 @@ for tool in Xvfb xdotool xclip openbox xwininfo soffice localedef; do
 done
 "$python" -c 'import uno' 2>/dev/null || skip "LibreOffice's Python bridge (python3-uno) is missing"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-cells_py() { timeout 60 "$python" "$here/calc_cells.py" "$@"; }
+# LibreOffice's Python bridge rarely dies of a signal; each of these steps may simply run again.
+cells_py() {
+    local out code=0 try
+    for try in 1 2; do
+        code=0
+        out=$(timeout 60 "$python" "$here/calc_cells.py" "$@") || code=$?
+        ((code > 128 && code != 124)) || break
+        echo "[calc] calc_cells.py $2 ended with $code; once more" >&2
+    done
+    [ -z "$out" ] || printf '%s\n' "$out"
+    return "$code"
+}
 
 mkdir -p "$WORK"
 log="$WORK/calc"
@@ -168,7 +180,8 @@ copy_grid() {
 declare -A calc_window
 ready_calc() { # tag mark: waits for the sheet, names its window, checks its decimal mark
     local mark
-    mark=$(cells_py "lorvik-calc-$1-$$" ready "lorvik-calc-$1") || fail "Calc $1 did not start"
+    mark=$(cells_py "lorvik-calc-$1-$$" ready "lorvik-calc-$1" 2>"$log.ready-$1.err") ||
+        fail "Calc $1 did not start (exit code $?): $(cat "$log.ready-$1.err")"
     [ "$mark" = "$2" ] || fail "Calc $1 writes numbers with '$mark', not '$2': its locale is not set"
     find_calc() {
         calc_window[$1]=$(xdotool search --onlyvisible --name "^lorvik-calc-$1\$" 2>/dev/null |
