@@ -2,16 +2,17 @@
 
 #include "cells/CellBlock.h"
 #include "cells/CellModel.h"
+#include "cells/SpreadsheetCopy.h"
 
 namespace platform {
 
 ClipboardTexts FormatClipboard(const CellModel& model, int left, int top, int right, int bottom) {
     ClipboardTexts out;
     if (right < left || bottom < top) return out;
-    const bool html =
-        static_cast<long long>(right - left + 1) * (bottom - top + 1) <= kClipboardHtmlCells;
+    const bool sylk =
+        static_cast<long long>(right - left + 1) * (bottom - top + 1) <= kClipboardSylkCells;
     // Row by row, so that a large block needs the text and one row of cells, not every cell.
-    if (html) out.html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table>");
+    SylkWriter cells;
     CellRows row(1);
     for (int r = top; r <= bottom; ++r) {
         row[0].clear();
@@ -20,13 +21,9 @@ ClipboardTexts FormatClipboard(const CellModel& model, int left, int top, int ri
             row[0].push_back(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         }
         out.text += FormatCellBlock(row);
-        if (!html) continue;
-        out.html += QStringLiteral("<tr>");
-        for (const QString& cell : row[0])
-            out.html += QStringLiteral("<td>") + cell.toHtmlEscaped() + QStringLiteral("</td>");
-        out.html += QStringLiteral("</tr>");
+        if (sylk) cells.AddRow(row[0]);
     }
-    if (html) out.html += QStringLiteral("</table></body></html>");
+    if (sylk) out.sylk = cells.Finish();
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/Grids.h"
 
 #include "cells/Clipboard.h"
+#include "cells/SpreadsheetCopy.h"
 #include "text/Texts.h"
 #include "widgets/CellToolTip.h"
 #include "widgets/Forms.h"
@@ -282,7 +283,7 @@ void TStringGrid::CopySelection() {
         platform::FormatClipboard(*model_, tl.x(), tl.y(), br.x(), br.y());
     auto* data = new QMimeData;
     data->setText(texts.text);
-    if (!texts.html.isEmpty()) data->setHtml(texts.html);
+    if (!texts.sylk.isEmpty()) data->setData(platform::kSylkMimeType, texts.sylk);
     QGuiApplication::clipboard()->setMimeData(data);
 }
 

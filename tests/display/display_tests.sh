@@ -461,7 +461,7 @@ case_drag_wm() { case_drag wm; }
 
 # With the keyboard alone: the order box and Enter, Alt+A and Alt+B with Enter walking the
 # cells, Tab to "Cчитать" and Space; X read back through Alt+X and Ctrl+C, which also offers
-# the cells as an HTML table for spreadsheets; Tab to "Выход" and Space.
+# the cells as SYLK for spreadsheets; Tab to "Выход" and Space.
 case_keyboard() {
     start_display wm
     start_program
@@ -487,10 +487,10 @@ case_keyboard() {
     text=$(clipboard && echo .)
     text=${text%.}
     [ "$text" = $'1\n2\n' ] || fail "X reads '$text'"
-    local html
-    html=$(timeout 20 xclip -o -selection clipboard -t text/html)
-    grep -q '<table' <<<"$html" && grep -q '<td>2</td>' <<<"$html" ||
-        fail "no HTML table on the clipboard: '$html'"
+    local sylk
+    sylk=$(timeout 20 xclip -o -selection clipboard -t 'application/x-openoffice-sylk;windows_formatname="Sylk"')
+    grep -q '^ID;P' <<<"$sylk" && grep -q '^C;Y2;X1;K2'$'\r''$' <<<"$sylk" ||
+        fail "no SYLK on the clipboard: '$sylk'"
     press Tab Tab space # from X: B, then "Выход"
     ends_with_0 "Выход by the keyboard" 10000
 }

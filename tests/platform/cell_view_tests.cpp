@@ -1,8 +1,9 @@
 // What a grid shows of its cells and how it takes keys: numbers drawn rounded rather than cut,
 // tooltips with the whole text, the answer's warning and stale states, Enter moving on, copy as
-// an HTML table, the cell after a paste, and an editor of any length. Run at the screen's own
+// SYLK, the cell after a paste, and an editor of any length. Run at the screen's own
 // density and again at twice it.
 #include "application_tests.h"
+#include "cells/SpreadsheetCopy.h"
 #include "grid_window.h"
 #include "text/SysUtils.h"
 #include "text/Texts.h"
@@ -15,9 +16,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextTable>
 #include <QToolTip>
 #include <QtTest>
 
@@ -541,10 +540,11 @@ private slots:
         QCOMPARE(std::string(w.a->CellUtf8(0, 0)), before);
     }
 
-    // Copy gives tab-separated rows and an HTML table of the same cells, escaped.
-    void copiesAsTextAndAsATable() {
+    // Copy gives tab-separated rows and the same cells as SYLK, numbers as values; no HTML
+    // table, which spreadsheets paste only through an import dialog.
+    void copiesAsTextAndAsSylk() {
         Grids w;
-        const QString cells[3][3] = {{"1", "-2,5", "a<b & c"}, {"", "x\"y", "1e-7"}, {"", "", ""}};
+        const QString cells[3][3] = {{"1", "-2,5", "a<b & c"}, {"", "x\"y", "1/8"}, {"", "", ""}};
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
                 w.a->SetCells(c, r, cells[r][c]);
@@ -555,24 +555,11 @@ private slots:
         QTest::keyClick(w.a, Qt::Key_C, Qt::ControlModifier);
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         QVERIFY(data);
-        QCOMPARE(data->text(), QStringLiteral("1\t-2,5\ta<b & c\n\tx\"y\t1e-7\n"));
-        QVERIFY(data->hasHtml());
-        QTextDocument document;
-        document.setHtml(data->html());
-        QTextTable* table = QTextCursor(&document).currentTable();
-        for (QTextBlock b = document.begin(); !table && b.isValid(); b = b.next())
-            table = QTextCursor(b).currentTable();
-        QVERIFY(table);
-        QCOMPARE(table->rows(), 2);
-        QCOMPARE(table->columns(), 3);
-        for (int r = 0; r < 2; ++r)
-            for (int c = 0; c < 3; ++c) {
-                const QTextTableCell cell = table->cellAt(r, c);
-                QTextCursor cursor = cell.firstCursorPosition();
-                cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-                QCOMPARE(cursor.selectedText(), cells[r][c]);
-            }
-        QVERIFY(data->html().contains(QStringLiteral("a&lt;b &amp; c")));
+        QCOMPARE(data->text(), QStringLiteral("1\t-2,5\ta<b & c\n\tx\"y\t1/8\n"));
+        QVERIFY(!data->hasHtml());
+        QCOMPARE(data->data(platform::kSylkMimeType),
+                 QByteArray("ID;PLORVIK\r\nC;Y1;X1;K1\r\nC;Y1;X2;K-2.5\r\nC;Y1;X3;K\"a<b & c\"\r\n"
+                            "C;Y2;X2;K\"x\"y\"\r\nC;Y2;X3;K0.125\r\nE\r\n"));
     }
 
     // After a paste the block's first cell is current and nothing is selected, so the marks
