@@ -1,6 +1,10 @@
 #pragma once
 // The bridge between the window's grids and the numerical core.
 
+#include "Answer.h"
+
+#include <memory>
+
 class TStringGrid;
 
 namespace solver {
@@ -18,6 +22,8 @@ struct SolveResult {
     // backward error that the tooltip calls the relative residual.
     double rcond = 0;
     double backwardError = 0;
+    // What the solve found, refusals included, for the answer window; null when none was made.
+    std::shared_ptr<const Answer> answer = nullptr;
 };
 
 // Reads the system of order n from a (n×n, cell (c, r) holds A[r][c]) and b (column 0), and
