@@ -120,14 +120,17 @@ bool wraps(Column c) {
 } // namespace
 
 std::vector<Column> ColumnsOf(const solver::Answer& answer) {
-    bool exact = false, rounded = false, digits = false, general = false;
+    bool elimination = false, exact = false, rounded = false, digits = false, general = false;
     for (const solver::AnswerUnknown& u : answer.unknowns) {
+        elimination = elimination || !u.elimination.isEmpty();
         exact = exact || !u.exact.isEmpty();
         rounded = rounded || !u.rounded.isEmpty();
         digits = digits || u.correctDigits >= 0;
         general = general || !u.general.isEmpty();
     }
-    std::vector<Column> columns = {Column::Number, Column::Elimination};
+    std::vector<Column> columns = {Column::Number};
+    if (elimination || !(exact || rounded || digits || general))
+        columns.push_back(Column::Elimination);
     if (exact) columns.push_back(Column::Exact);
     if (rounded) columns.push_back(Column::Rounded);
     if (digits) columns.push_back(Column::Digits);

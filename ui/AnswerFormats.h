@@ -10,8 +10,9 @@
 
 namespace answer {
 
-// The columns the window shows, left to right. The number and the elimination's value are
-// always there; the others only when some unknown has something to put in them.
+// The columns the window shows, left to right. The number is always there; the others only
+// when some unknown has something to put in them (the elimination's value also when nothing
+// else has: a refusal whose exact answer is not known).
 enum class Column { Number, Elimination, Exact, Rounded, Digits, General };
 
 std::vector<Column> ColumnsOf(const solver::Answer& answer);
