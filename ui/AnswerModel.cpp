@@ -20,6 +20,8 @@ void AnswerModel::SetAnswer(std::shared_ptr<const solver::Answer> answer) {
 }
 
 void AnswerModel::SetStale(bool on) {
+    // No answer, nothing to call stale.
+    on = on && answer_;
     if (on == stale_) return;
     stale_ = on;
     if (rowCount() > 0 && columnCount() > 0)

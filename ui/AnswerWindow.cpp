@@ -54,22 +54,24 @@ protected:
     }
 };
 
+// Widths that fit every column in the window as it opens; a long text is cut in its cell and
+// shown whole in the detail pane.
 int columnWidth(answer::Column column) {
     switch (column) {
     case answer::Column::Number:
-        return 100;
+        return 90;
     case answer::Column::Elimination:
-        return 160;
+        return 150;
     case answer::Column::Exact:
-        return 260;
+        return 200;
     case answer::Column::Rounded:
-        return 160;
+        return 150;
     case answer::Column::Digits:
-        return 100;
+        return 90;
     case answer::Column::General:
         return 300;
     }
-    return 100;
+    return 90;
 }
 
 QString formatted(const solver::Answer& answer, AnswerWindow::Format format,
@@ -243,7 +245,7 @@ void AnswerWindow::SetAnswer(std::shared_ptr<const solver::Answer> answer) {
 }
 
 void AnswerWindow::SetStale(bool on) {
-    model_->SetStale(on && model_->Answer());
+    model_->SetStale(on);
     staleLine_->setVisible(model_->Stale());
     table_->setAccessibleDescription(model_->Stale() ? texts::kAnswerStale + QLatin1Char('\n') +
                                                            texts::kAnswerTableDescription

@@ -127,6 +127,10 @@ void TForm1::ShowAnswerWindow(int row) {
     answerWindow_->Table()->setFocus(Qt::OtherFocusReason);
 }
 
+AnswerWindow* TForm1::AnswerView() const {
+    return answerWindow_.data();
+}
+
 void TForm1::keepAnswer(std::shared_ptr<const solver::Answer> answer) {
     answer_ = std::move(answer);
     answerStale_ = false;

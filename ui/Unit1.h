@@ -5,6 +5,8 @@
 #include "widgets/Grids.h"
 #include "widgets/StdCtrls.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace solver {
@@ -52,7 +54,7 @@ public:
     // make current, or -1 to keep the window's.
     void ShowAnswerWindow(int row = -1);
     // The answer window, or null until it is first opened.
-    AnswerWindow* AnswerView() const { return answerWindow_; }
+    AnswerWindow* AnswerView() const;
     // The record of the last solve that found one (null before), and whether the system has
     // changed since.
     const std::shared_ptr<const solver::Answer>& LastAnswer() const { return answer_; }
@@ -66,8 +68,8 @@ private:
 
     std::shared_ptr<const solver::Answer> answer_;
     bool answerStale_ = false;
-    AnswerWindow* answerWindow_ = nullptr; // owned as a child
-    QMenu* xMenu_;                         // owned as a child
+    QPointer<AnswerWindow> answerWindow_; // owned as a child
+    QMenu* xMenu_;                        // owned as a child
 };
 
 extern TForm1* Form1;
