@@ -3,6 +3,7 @@
 #include "SolveGrids.h"
 #include "Unit1.h"
 
-void SolveSystem() {
-    solver::SolveGrids(Dimension, *Form1->StringGrid1, *Form1->StringGrid3, *Form1->StringGrid2);
+solver::SolveResult SolveSystem() {
+    return solver::SolveGrids(Dimension, *Form1->StringGrid1, *Form1->StringGrid3,
+                              *Form1->StringGrid2);
 }

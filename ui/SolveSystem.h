@@ -1,4 +1,7 @@
 #pragma once
 
-// Solves the system of order Dimension typed into the main window Form1.
-void SolveSystem();
+#include "SolveGrids.h"
+
+// Solves the system of order Dimension typed into the main window Form1; says what X now holds
+// and what the solve found.
+solver::SolveResult SolveSystem();

@@ -1,15 +1,48 @@
 #include "Unit1.h"
 
+#include "Answer.h"
+#include "AnswerWindow.h"
 #include "ScrollTogether.h"
 #include "SolveSystem.h"
 #include "text/SysUtils.h"
 #include "text/Texts.h"
 #include "ui_Unit1.h"
 
+#include <QMenu>
 #include <QShortcut>
 
 int Dimension = 3;
 TForm1* Form1 = nullptr;
+
+namespace {
+
+bool startsLike(const QString& line, const QString& format) {
+    return line.startsWith(format.section(QLatin1Char('%'), 0, 0));
+}
+
+// The record of an answer that a solve wrote into X without making one: the elimination's
+// values as X holds them, and the lines of X's hint (the warning first, when there is one).
+std::shared_ptr<const solver::Answer> answerOfX(const TStringGrid& x, int n, bool warn) {
+    auto answer = std::make_shared<solver::Answer>();
+    answer->order = n;
+    answer->written = true;
+    answer->warning = warn;
+    answer->unknowns.resize(std::size_t(std::max(n, 0)));
+    for (int r = 0; r < n; ++r)
+        answer->unknowns[std::size_t(r)].elimination = x.Cells(0, r);
+    QStringList lines = x.toolTip().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (warn && !lines.isEmpty()) answer->warningLine = lines.takeFirst();
+    QStringList check;
+    for (const QString& line : lines)
+        if (startsLike(line, texts::kConditionEstimate))
+            answer->conditionLine = line;
+        else
+            check << line;
+    answer->checkLine = check.join(QLatin1Char('\n'));
+    return answer;
+}
+
+} // namespace
 
 TForm1::TForm1(QWidget* parent) : TForm(parent) {
     Ui::TForm1 ui;
@@ -29,7 +62,10 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
 
     // X answers the system it was solved from: any change of A, B or the order makes it the
     // answer of the previous system until a solve writes X again (SetColumnTexts ends the state).
-    const auto stale = [this] { StringGrid2->SetStale(true); };
+    const auto stale = [this] {
+        StringGrid2->SetStale(true);
+        markAnswerStale();
+    };
     for (TStringGrid* input : {StringGrid1, StringGrid3}) {
         const QAbstractItemModel* cells = input->model();
         connect(cells, &QAbstractItemModel::dataChanged, this, stale);
@@ -56,6 +92,55 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
         grid->setAccessibleDescription(g.description);
     }
     Button2->setAccessibleName(texts::kSolveSpoken);
+
+    // The answer window, from X: a double-click on a cell, Ctrl+Enter, or X's context menu.
+    connect(StringGrid2, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& cell) { ShowAnswerWindow(cell.row()); });
+    const auto showFromX = [this] { ShowAnswerWindow(StringGrid2->currentIndex().row()); };
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), StringGrid2);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, showFromX);
+    }
+    xMenu_ = new QMenu(this);
+    QAction* show = xMenu_->addAction(texts::kShowAnswer);
+    show->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    connect(show, &QAction::triggered, this, showFromX);
+    QAction* copy = xMenu_->addAction(texts::kCopyCells);
+    copy->setShortcut(QKeySequence::Copy);
+    connect(copy, &QAction::triggered, StringGrid2, &TStringGrid::CopySelection);
+    StringGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(StringGrid2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { xMenu_->popup(StringGrid2->viewport()->mapToGlobal(at)); });
+}
+
+void TForm1::ShowAnswerWindow(int row) {
+    if (!answerWindow_) {
+        answerWindow_ = new AnswerWindow(this);
+        answerWindow_->SetAnswer(answer_);
+        answerWindow_->SetStale(answerStale_);
+    }
+    answerWindow_->show();
+    answerWindow_->raise();
+    answerWindow_->activateWindow();
+    answerWindow_->ShowUnknown(row);
+    answerWindow_->Table()->setFocus(Qt::OtherFocusReason);
+}
+
+AnswerWindow* TForm1::AnswerView() const {
+    return answerWindow_.data();
+}
+
+void TForm1::keepAnswer(std::shared_ptr<const solver::Answer> answer) {
+    answer_ = std::move(answer);
+    answerStale_ = false;
+    if (answerWindow_) answerWindow_->SetAnswer(answer_);
+}
+
+void TForm1::markAnswerStale() {
+    if (!answer_) return;
+    answerStale_ = true;
+    if (answerWindow_) answerWindow_->SetStale(true);
 }
 
 void TForm1::Button3Click() {
@@ -77,12 +162,19 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    platform::WhileDoing(texts::kDoingSolve, [] { SolveSystem(); });
+    solver::SolveResult result;
+    platform::WhileDoing(texts::kDoingSolve, [&result] { result = SolveSystem(); });
     // The solve leaves the check of its answer (a warning first, when there is one) as X's
     // description; the way there follows on a line of its own.
     const QString check = StringGrid2->toolTip();
     StringGrid2->setAccessibleDescription(check.isEmpty() ? texts::kDescribeX
                                                           : check + '\n' + texts::kDescribeX);
+    // The answer window shows what the solve found; a refusal or Cancel that found nothing
+    // leaves the previous answer as X keeps it.
+    if (result.answer)
+        keepAnswer(result.answer);
+    else if (result.written)
+        keepAnswer(answerOfX(*StringGrid2, Dimension, result.warn));
 }
 
 void TForm1::FormMouseDown(Qt::MouseButton button) {

@@ -5,6 +5,16 @@
 #include "widgets/Grids.h"
 #include "widgets/StdCtrls.h"
 
+#include <QPointer>
+
+#include <memory>
+
+namespace solver {
+struct Answer;
+}
+class AnswerWindow;
+class QMenu;
+
 // The order of the system.
 extern int Dimension;
 
@@ -38,6 +48,28 @@ public slots:
     void Button1Click();
     void Button2Click();
     void FormMouseDown(Qt::MouseButton button);
+
+public:
+    // The answer window over the last solve's answer, made on first use; row: the unknown to
+    // make current, or -1 to keep the window's.
+    void ShowAnswerWindow(int row = -1);
+    // The answer window, or null until it is first opened.
+    AnswerWindow* AnswerView() const;
+    // The record of the last solve that found one (null before), and whether the system has
+    // changed since.
+    const std::shared_ptr<const solver::Answer>& LastAnswer() const { return answer_; }
+    bool AnswerStale() const { return answerStale_; }
+    // X's context menu.
+    QMenu* XMenu() const { return xMenu_; }
+
+private:
+    void keepAnswer(std::shared_ptr<const solver::Answer> answer);
+    void markAnswerStale();
+
+    std::shared_ptr<const solver::Answer> answer_;
+    bool answerStale_ = false;
+    QPointer<AnswerWindow> answerWindow_; // owned as a child
+    QMenu* xMenu_;                        // owned as a child
 };
 
 extern TForm1* Form1;

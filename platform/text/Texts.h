@@ -70,7 +70,9 @@ inline const QString kUnexpectedError =
 // with a Latin C, which a Russian voice would spell out), and how the keyboard reaches the grids.
 inline const QString kSolveSpoken = QStringLiteral("Считать");
 inline const QString kDescribeA = QStringLiteral("Коэффициенты системы. Перейти сюда: Alt+A");
-inline const QString kDescribeX = QStringLiteral("Решение системы. Перейти сюда: Alt+X");
+inline const QString kDescribeX =
+    QStringLiteral("Решение системы. Перейти сюда: Alt+X. Подробный ответ: Ctrl+Enter или двойной "
+                   "щелчок.");
 inline const QString kDescribeB = QStringLiteral("Правые части. Перейти сюда: Alt+B");
 
 // The tooltip of a cell whose text is not a number.
@@ -152,5 +154,39 @@ inline const QString kZeroCells =
 // One of them: %1 the grid ("A" or "B"), %2 its row, %3 its column (from 1), %4 its text.
 inline const QString kZeroCellA = QStringLiteral("A[%1, %2] «%3»");
 inline const QString kZeroCellB = QStringLiteral("B[%1] «%2»");
+
+// The answer window: the last solve's answer laid out for reading and copying.
+inline const QString kAnswerTitle = QStringLiteral("Ответ — Лорвик");
+inline const QString kAnswerPage = QStringLiteral("&Ответ");
+inline const QString kAnswerNone = QStringLiteral("Система ещё не решена: ответа нет.");
+// The line over a stale answer; it says it in words, the colour only repeats it.
+inline const QString kAnswerStale =
+    QStringLiteral("Внимание: ответ решает прежнюю систему — A, B или порядок изменены после "
+                   "решения. Нажмите «Cчитать» в главном окне, чтобы обновить его.");
+inline const QString kAnswerHeadName = QStringLiteral("Сводка ответа");
+inline const QString kAnswerTableName = QStringLiteral("Неизвестные");
+inline const QString kAnswerTableDescription =
+    QStringLiteral("Стрелки выбирают неизвестное, его значения целиком — в поле под таблицей. "
+                   "Ctrl+C копирует выделенные строки текстом и таблицей HTML, Ctrl+A выделяет "
+                   "все; клавиша меню или Shift+F10 — копирование в других форматах.");
+inline const QString kAnswerDetailName = QStringLiteral("Выбранное неизвестное целиком");
+inline const QString kAnswerDetailNone =
+    QStringLiteral("Выберите неизвестное в таблице: здесь оно будет целиком.");
+// The copy commands: the buttons copy the whole answer, the menu also the selected rows.
+inline const QString kCopyAllLabel = QStringLiteral("Копировать всё:");
+inline const QString kCopyText = QStringLiteral("&Текст");
+inline const QString kCopyHtml = QStringLiteral("&HTML");
+inline const QString kCopyLatex = QStringLiteral("&LaTeX");
+inline const QString kCopyAllText = QStringLiteral("Копировать всё текстом");
+inline const QString kCopyAllHtml = QStringLiteral("Копировать всё таблицей HTML");
+inline const QString kCopyAllLatex = QStringLiteral("Копировать всё в LaTeX");
+inline const QString kCopySelectedText = QStringLiteral("Копировать выделенное текстом");
+inline const QString kCopySelectedHtml = QStringLiteral("Копировать выделенное таблицей HTML");
+inline const QString kCopySelectedLatex = QStringLiteral("Копировать выделенное в LaTeX");
+inline const QString kSelectAll = QStringLiteral("Выделить всё");
+inline const QString kCloseWindow = QStringLiteral("&Закрыть");
+// X's context menu.
+inline const QString kShowAnswer = QStringLiteral("Подробный ответ…");
+inline const QString kCopyCells = QStringLiteral("Копировать");
 
 } // namespace texts
