@@ -180,6 +180,9 @@ void CountCorrectDigits(Answer& record) {
             continue;
         u.correctDigitsIsBound = false;
         u.correctDigits = exact::CorrectDigits(u.elimination.toStdString(), value, kShownDigits);
+        // Within half a unit of the last digit, yet not the exact value's own digits
+        // ("-0,999999999999999" for -1): the cell's last digit is not right.
+        if (u.correctDigits == kShownDigits && u.rounded != u.elimination) --u.correctDigits;
     }
 }
 
