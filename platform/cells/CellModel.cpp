@@ -164,6 +164,15 @@ void CellModel::SetColumn(int col, const std::vector<QString>& texts,
     }
 }
 
+void CellModel::SetNotes(int col, const std::vector<QString>& notes) {
+    if (col < 0 || col >= cols_) return;
+    const auto count = std::min<std::size_t>(notes.size(), static_cast<std::size_t>(rows_));
+    if (notes_.size() <= static_cast<std::size_t>(col)) notes_.resize(col + 1);
+    std::vector<QString>& said = notes_[static_cast<std::size_t>(col)];
+    if (said.size() < count) said.resize(count);
+    std::copy_n(notes.begin(), count, said.begin());
+}
+
 CellChange CellModel::PrepareText(int col, int row, const QString& text) {
     CellChange change;
     change.model = this;

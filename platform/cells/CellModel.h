@@ -81,6 +81,8 @@ public:
     // both until their texts change.
     void SetColumn(int col, const std::vector<QString>& texts,
                    const std::vector<double>& exact = {}, const std::vector<QString>& notes = {});
+    // The notes of rows 0..notes.size()-1 of one column, the texts unchanged.
+    void SetNotes(int col, const std::vector<QString>& notes);
     void SetRows(int rows);
     void SetCols(int cols);
     bool Editable() const { return editable_; }

@@ -4,9 +4,13 @@
 #include "text/NumberGrammar.h"
 #include "text/SysUtils.h"
 #include "text/Texts.h"
+#include "widgets/Dialogs.h"
 #include "widgets/Grids.h"
 
+#include <flint/flint.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -184,6 +188,62 @@ void CountCorrectDigits(Answer& record) {
         // ("-0,999999999999999" for -1): the cell's last digit is not right.
         if (u.correctDigits == kShownDigits && u.rounded != u.elimination) --u.correctDigits;
     }
+}
+
+void MergeExact(const Answer& exact, Answer& record) {
+    record.exact = exact.exact;
+    record.rankA = exact.rankA;
+    record.rankAB = exact.rankAB;
+    record.rankLine = exact.rankLine;
+    record.determinantLine = exact.determinantLine;
+    record.classificationLine = exact.classificationLine;
+    record.dependences = exact.dependences;
+    record.exactStatusLine = exact.exactStatusLine;
+    record.unknowns.resize(static_cast<std::size_t>(record.order));
+    for (std::size_t i = 0; i < record.unknowns.size() && i < exact.unknowns.size(); ++i) {
+        AnswerUnknown& u = record.unknowns[i];
+        u.exact = exact.unknowns[i].exact;
+        u.rounded = exact.unknowns[i].rounded;
+        u.general = exact.unknowns[i].general;
+    }
+    CountCorrectDigits(record);
+}
+
+std::shared_ptr<const Answer> AddExactAnswer(const Answer& current, const TStringGrid& gridA,
+                                             const TStringGrid& gridB, TStringGrid* gridX) {
+    const auto n = static_cast<std::size_t>(current.order);
+    Answer found;
+    found.order = current.order;
+    found.unknowns.resize(n);
+    std::atomic<bool> cancelled{false};
+    const bool ended = platform::RunWithProgress(
+        [&] {
+            {
+                const ExactSystem system = ReadExactSystem(n, gridA, gridB);
+                if (system.tooLong)
+                    found.exactStatusLine = texts::kExactTooLong;
+                else
+                    DescribeExact(SolveExactSystem(
+                                      system, [&] { return cancelled.load(); }, 0),
+                                  found);
+            }
+            // What FLINT keeps for this thread goes with it.
+            flint_cleanup();
+        },
+        [] {
+            return platform::ProgressState{texts::kPhaseExact, 0};
+        },
+        [&cancelled] { cancelled = true; });
+    if (!ended) found.exactStatusLine = texts::kExactCancelled;
+    auto record = std::make_shared<Answer>(current);
+    MergeExact(found, *record);
+    if (gridX && record->written) {
+        std::vector<QString> notes(n);
+        for (std::size_t i = 0; i < n; ++i)
+            notes[i] = UnknownNote(record->unknowns[i]);
+        gridX->Model().SetNotes(0, notes);
+    }
+    return record;
 }
 
 void DescribeBounds(const std::vector<double>& x, double rcond, double backwardError,

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TStringGrid;
@@ -22,7 +23,7 @@ inline constexpr int kExactOrder = 200;
 // What the exact work may take beyond what the program holds, and how long a solve waits for
 // it by itself before it gives the answer without it.
 inline constexpr std::size_t kExactBudget = std::size_t{1} << 30;
-inline constexpr int kExactTimeLimitMs = 3000;
+inline constexpr int kExactTimeLimitMs = 2000;
 
 // The exact system of the grids: A's cells (c, r) as A[r][c], B's column 0. tooLong: a cell's
 // value is too close to zero to hold exactly, and the system has no exact answer to offer.
@@ -43,6 +44,16 @@ exact::Answer SolveExactSystem(const ExactSystem& s, const std::function<bool()>
 void DescribeExact(const exact::Answer& answer, Answer& record);
 // How many of each elimination's digits are right, for the unknowns with both values.
 void CountCorrectDigits(Answer& record);
+// The exact fields of `exact` (a record DescribeExact filled) put into `record`, with the
+// correct digits counted again.
+void MergeExact(const Answer& exact, Answer& record);
+
+// The exact answer on request, for a system beyond the order solved by itself: beside the event
+// loop with the progress window and its Cancel, within the budget, without a time limit. The
+// grids must still hold the system `current` answers. The record that comes back is `current`
+// with the exact fields; X's notes follow when x is given.
+std::shared_ptr<const Answer> AddExactAnswer(const Answer& current, const TStringGrid& gridA,
+                                             const TStringGrid& gridB, TStringGrid* gridX);
 
 // For an answer without an exact value: a lower bound on the correct digits of each unknown
 // from the condition estimate and the backward error.

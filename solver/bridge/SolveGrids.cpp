@@ -302,6 +302,19 @@ public:
     }
 
     bool RefusedByScreen() const { return outcome_ == Outcome::LinearDependence; }
+    // The elimination has a finite answer to write.
+    bool Written() const { return outcome_ == Outcome::Solved && finite_; }
+    bool HasExact() const { return exactRan_; }
+
+    // The record again with the exact answer, and X's notes from it.
+    std::shared_ptr<const Answer> NoteExact(TStringGrid& gridX) {
+        record_ = describe();
+        std::vector<QString> notes(n_);
+        for (std::size_t i = 0; i < n_; ++i)
+            notes[i] = UnknownNote(record_->unknowns[i]);
+        gridX.Model().SetNotes(0, notes);
+        return record_;
+    }
 
     // Shows why the system is refused; false when it is not. The screen's refusal offers to
     // solve the system anyway: solveAnyway says whether the user took that.
@@ -401,10 +414,8 @@ private:
     // The record of what this solve found.
     std::shared_ptr<Answer> describe() const {
         auto record = std::make_shared<Answer>();
-        if (exactRan_) *record = exact_;
         record->order = static_cast<int>(n_);
         record->unknowns.resize(n_);
-        if (!exactRan_) record->exactStatusLine = texts::kExactNotComputed.arg(kExactOrder);
         record->zeroCellsLine = zeroCells_.Line();
         const bool solved = outcome_ == Outcome::Solved && finite_;
         if (solved) {
@@ -423,7 +434,10 @@ private:
                 record->conditionLine = check.value(1);
             }
         }
-        CountCorrectDigits(*record);
+        if (exactRan_)
+            MergeExact(exact_, *record);
+        else
+            record->exactStatusLine = texts::kExactNotComputed.arg(kExactOrder);
         if (solved && record->exact != ExactKind::Unique)
             DescribeBounds(std::vector<double>(x(), x() + n_), rcond_, check_.backwardError,
                            *record);
@@ -483,28 +497,28 @@ SolveResult SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& g
         throw EOutOfMemory(texts::kOutOfMemoryForOrder.arg(order));
 
     BusyCursor busy(order >= kBusyOrder);
+    const bool exactHere = order <= kExactOrder;
     auto run = std::make_unique<GridSolve>(n, gridA, gridB, true);
     if (!runElimination(*run, n)) return {};
-    if (order <= kExactOrder) runExact(*run, kExactTimeLimitMs);
+    // A refusal, and an answer that is not finite, say what the exact answer knows of the
+    // system; so it comes first there.
+    if (exactHere && !run->Written()) runExact(*run, kExactTimeLimitMs);
     bool solveAnyway = false;
     if (run->ShowRefusal(solveAnyway)) {
-        if (!solveAnyway) {
-            SolveResult refused;
-            refused.answer = run->Record();
-            return refused;
-        }
+        if (!solveAnyway) return {false, false, 0, 0, run->Record()};
         // The user asked for the system the screen refused: the elimination without it.
         auto unscreened = std::make_unique<GridSolve>(n, gridA, gridB, false);
         if (!runElimination(*unscreened, n)) return {};
         unscreened->TakeExact(*run);
         run = std::move(unscreened);
-        if (run->ShowRefusal(solveAnyway)) {
-            SolveResult refused;
-            refused.answer = run->Record();
-            return refused;
-        }
+        if (run->ShowRefusal(solveAnyway)) return {false, false, 0, 0, run->Record()};
     }
-    return run->WriteAnswer(gridX);
+    // X and its check are written as soon as the elimination has them; the exact answer then
+    // adds its notes.
+    SolveResult result = run->WriteAnswer(gridX);
+    if (exactHere && !run->HasExact()) runExact(*run, kExactTimeLimitMs);
+    if (run->HasExact()) result.answer = run->NoteExact(gridX);
+    return result;
 }
 
 } // namespace solver

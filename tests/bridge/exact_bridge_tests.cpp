@@ -48,6 +48,8 @@ public:
         return s;
     }
     TStringGrid& X() { return *grids_.x; }
+    const TStringGrid& A() const { return *grids_.a; }
+    const TStringGrid& B() const { return *grids_.b; }
     QString Note(int row) const {
         return grids_.x->model()->index(row, 0).data(platform::CellModel::ValueNoteRole).toString();
     }
@@ -208,6 +210,36 @@ private slots:
         QVERIFY(!sparse.X().ZeroCells());
         QVERIFY(s.result.answer->zeroCellsLine.isEmpty());
         QCOMPARE(sparse.X().Cells(0, 1), QStringLiteral("2"));
+    }
+
+    // Beyond the order solved by itself, the exact answer comes on request, and X's notes with
+    // it. A diagonal system keeps the answer known: x_i = b_i / a_ii.
+    void beyondItsOrderTheExactAnswerComesOnRequest() {
+        const int n = solver::kExactOrder + 1;
+        Rows a(n, std::vector<QString>(n, QStringLiteral("0")));
+        QStringList b;
+        for (int i = 0; i < n; ++i) {
+            a[i][i] = QString::number(3 + i % 5);
+            a[i][(i + 1) % n] = QStringLiteral("0,001"); // no two rows alike to the row check
+            b << QString::number(i + 1);
+        }
+        System system(a, b);
+        const Solved s = system.Solve();
+        QVERIFY(s.result.written);
+        QCOMPARE(s.result.answer->exact, solver::ExactKind::Unknown);
+        QCOMPARE(s.result.answer->exactStatusLine, texts::kExactNotComputed.arg(n - 1));
+        QVERIFY(s.result.answer->unknowns[0].correctDigitsIsBound);
+        QVERIFY(!system.Note(0).contains(texts::kExactAnswer.arg("")));
+
+        testsupport::AnsweredProgress goOn;
+        const std::shared_ptr<const solver::Answer> more =
+            solver::AddExactAnswer(*s.result.answer, system.A(), system.B(), &system.X());
+        QCOMPARE(more->exact, solver::ExactKind::Unique);
+        QVERIFY(more->exactStatusLine.isEmpty());
+        QCOMPARE(more->rankA, n);
+        QVERIFY(!more->unknowns[0].correctDigitsIsBound);
+        QCOMPARE(more->unknowns[0].elimination, s.result.answer->unknowns[0].elimination);
+        QVERIFY(system.Note(0).contains(QStringLiteral("Точный ответ: ")));
     }
 
     // Cancel in the exact phase ends it alone: X is written as the elimination gave it.
