@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "Announce.h"
 #include "Texts.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -228,7 +230,12 @@ void ShowModalBox(BoxKind kind, const QString& text, const QString& details) {
     QWidget* parent = QApplication::activeWindow();
     QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                     boxTitle(parent), text, QMessageBox::Ok, parent);
-    if (!details.isEmpty()) box.setDetailedText(details);
+    if (!details.isEmpty()) {
+        box.setDetailedText(details);
+        // The details open below the buttons, away from the focus.
+        for (QTextEdit* shown : box.findChildren<QTextEdit*>())
+            platform::AnnounceWhenShown(shown, details);
+    }
     box.exec();
 }
 

@@ -7,7 +7,8 @@ build_pkgs=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-transl
             fonts-urw-base35 fonts-dejavu-core)
 test_pkgs=(libgtest-dev libopenblas-dev liblapacke-dev libeigen3-dev
            xvfb xauth xdotool xclip openbox x11-utils imagemagick clang libclang-rt-14-dev
-           desktop-file-utils dpkg-dev)
+           desktop-file-utils dpkg-dev
+           dbus at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi orca)
 
 want=("${build_pkgs[@]}")
 if [ "${1:-}" = "--tests" ]; then want+=("${test_pkgs[@]}"); fi

@@ -1,5 +1,6 @@
 #include "SolveGrids.h"
 
+#include "Announce.h"
 #include "Dialogs.h"
 #include "Grids.h"
 #include "SysUtils.h"
@@ -292,6 +293,9 @@ SolveResult SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& g
     gridX.setAccessibleDescription(tip);
     // Writing the answer cleared the tint of the one before.
     gridX.SetWarning(warn);
+    // The focus is elsewhere, on the solve button as a rule: a screen reader hears the outcome
+    // as a notification.
+    platform::Announce(&gridX, tip);
     return {true, warn, rcond, check.backwardError};
 }
 
