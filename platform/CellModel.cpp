@@ -63,9 +63,16 @@ QVariant CellModel::data(const QModelIndex& index, int role) const {
         if (isNonNumber(index.column(), index.row())) return kNonNumberBackground;
         return {};
     case Qt::ToolTipRole:
-    case Qt::AccessibleDescriptionRole:
         if (isNonNumber(index.column(), index.row())) return texts::kNonNumberHint;
         return {};
+    case Qt::AccessibleDescriptionRole: {
+        QString lines;
+        if (isNonNumber(index.column(), index.row())) lines = texts::kNonNumberHint;
+        if (!cellNote_.isEmpty() && !Utf8(index.column(), index.row()).empty())
+            lines += (lines.isEmpty() ? QString() : QStringLiteral("\n")) + cellNote_;
+        if (lines.isEmpty()) return {};
+        return lines;
+    }
     default:
         return {};
     }

@@ -68,6 +68,10 @@ public:
     // Cells whose text is not a number get a warning background and tooltip.
     bool MarkNonNumbers() const { return markNonNumbers_; }
     void SetMarkNonNumbers(bool on) { markNonNumbers_ = on; }
+    // The grid's state told cell by cell: a line that every cell holding a text adds to its
+    // accessible description, after its own hint, so that a screen reader moving through the
+    // cells hears what their tint or greying shows.
+    void SetCellNote(const QString& note) { cellNote_ = note; }
     void SetColumn(int col, const std::vector<QString>& texts);
     void SetRows(int rows);
     void SetCols(int cols);
@@ -115,6 +119,7 @@ private:
     int cols_ = 0;
     bool editable_ = true;
     bool markNonNumbers_ = false;
+    QString cellNote_;
     EditHandler editHandler_;
 };
 

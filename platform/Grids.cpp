@@ -117,6 +117,10 @@ void TStringGrid::showState() {
     stateLines_ = lines;
     setToolTip(withLines(tip, lines));
     setAccessibleDescription(withLines(description, lines));
+    QStringList cellLines;
+    if (stale_) cellLines << texts::kStaleCell;
+    if (warning_) cellLines << texts::kDoubtfulCell;
+    model_->SetCellNote(cellLines.join(QChar('\n')));
     delegate_->SetStale(stale_);
     delegate_->SetWarning(warning_);
     viewport()->update();
