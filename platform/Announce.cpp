@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 namespace platform {
@@ -18,7 +19,48 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(0, 0, 0, 0);
         hide();
+        window->installEventFilter(this);
+        wait_.setSingleShot(true);
+        wait_.setInterval(kLongestWait);
+        connect(&wait_, &QTimer::timeout, this, &Announcement::showText);
     }
+
+    void Tell(const QString& text) {
+        text_ = text;
+        pending_ = true;
+        if (window()->isActiveWindow())
+            showText();
+        else
+            wait_.start();
+    }
+
+protected:
+    // A reader speaks a window's activation and then its focus, and that would cut short a
+    // notification shown just before: after a progress window closes, the main window becomes
+    // active again only a moment later. So the text waits for the activation, though not for
+    // long where nothing hands the activation back (an X server without a window manager).
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (pending_ && watched == window() && event->type() == QEvent::WindowActivate)
+            QTimer::singleShot(0, this, &Announcement::showText);
+        return false;
+    }
+
+private:
+    static constexpr int kLongestWait = 1000; // ms
+
+    // Hidden and shown again, so that the same text said twice is heard twice.
+    void showText() {
+        if (!pending_) return;
+        pending_ = false;
+        wait_.stop();
+        hide();
+        setAccessibleName(text_);
+        if (window()->isVisible()) show();
+    }
+
+    QString text_;
+    bool pending_ = false;
+    QTimer wait_;
 };
 
 namespace {
@@ -55,19 +97,15 @@ QWidget* Announcer(const QWidget* near) {
 }
 
 void Announce(QWidget* near, const QString& text) {
-    if (!near || text.isEmpty()) return;
+    if (!near || text.isEmpty() || !near->window()->isVisible()) return;
     static const bool installed = [] {
         QAccessible::installFactory(notificationRole);
         return true;
     }();
     (void)installed;
-    QWidget* window = near->window();
     auto* announcement = static_cast<Announcement*>(Announcer(near));
-    if (!announcement) announcement = new Announcement(window);
-    // Hidden and shown again, so that the same text said twice is heard twice.
-    announcement->hide();
-    announcement->setAccessibleName(text);
-    if (window->isVisible()) announcement->show();
+    if (!announcement) announcement = new Announcement(near->window());
+    announcement->Tell(text);
 }
 
 void AnnounceWhenShown(QWidget* part, const QString& text) {

@@ -167,7 +167,9 @@ private slots:
         for (int r = 0; r < order; ++r)
             form->x.SetCells(0, r, previous[r]);
         const QStringList aBefore = form->allA(), bBefore = form->column(form->b);
-        form->x.show(); // nothing is announced in a hidden window
+        // Nothing is announced in a hidden window, nor at once in one that is not active.
+        form->x.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form->x));
 
         testsupport::RecordedBoxes boxes;
         testsupport::RecordedAnnouncements heard;
@@ -352,6 +354,7 @@ private slots:
         QCOMPARE(solver::untrustworthy(n, rcond, berr), warn);
 
         form->x.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form->x));
         testsupport::RecordedBoxes boxes;
         testsupport::RecordedAnnouncements heard;
         const solver::SolveResult result = solveForm();

@@ -6,8 +6,9 @@ listen LOG: records every event of the kinds a screen reader acts on, one JSON o
 line {"type": "ready"} once the listeners are registered; runs until killed.
 
 expect LOG FROM --type T [--role R] [--name-prefix P] [--description D] [--detail1 N]
-[--timeout S]: waits until an event past line FROM of LOG matches, and prints it; exits 1
-when none has come within the timeout, printing the events past FROM.
+[--timeout S]: waits until an event past line FROM of LOG matches, and prints it with its
+line number ("line"); exits 1 when none has come within the timeout, printing the events past
+FROM.
 """
 import argparse
 import json
@@ -63,9 +64,10 @@ def expect(args):
     while True:
         with open(args.log, encoding="utf-8") as log:
             lines = log.read().splitlines()[args.first:]
-        for line in lines:
+        for number, line in enumerate(lines, start=args.first + 1):
             entry = json.loads(line)
             if matches(entry, args):
+                entry["line"] = number
                 print(json.dumps(entry, ensure_ascii=False))
                 return 0
         if time.monotonic() > end:

@@ -10,13 +10,16 @@
 #           notification.
 #   orca:   the same with Orca 43 itself listening, its speech read from its debug log: it
 #           speaks the warning after the pink solve, and the details when they are opened.
+#   long:   a solve long enough for its progress window, with a window manager: the outcome
+#           is told only after the focus is back on "Cчитать", so that what a reader says of
+#           the main window's return does not cut it short.
 #
-# Usage: screen_reader_tests.sh CASE, with LORVIK (the program) and WORK (a scratch folder) in
-# the environment. Exits 77 when a tool is missing (a skip).
+# Usage: screen_reader_tests.sh CASE, with LORVIK (the program), MAKE_BLOCK (the block writer)
+# and WORK (a scratch folder) in the environment. Exits 77 when a tool is missing (a skip).
 set -euo pipefail
 
 case_name=${1:?which case}
-: "${LORVIK:?}" "${WORK:?}"
+: "${LORVIK:?}" "${MAKE_BLOCK:?}" "${WORK:?}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 events_tool=("/usr/bin/python3" "$here/atspi_events.py")
 bus_launcher=/usr/libexec/at-spi-bus-launcher
@@ -30,7 +33,12 @@ done
 [ -x "$bus_launcher" ] || skip "at-spi2-core is not installed"
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     skip "python3-gi with gir1.2-atspi-2.0 is not installed"
-if [ "$case_name" = orca ]; then command -v orca >/dev/null 2>&1 || skip "orca is not installed"; fi
+case $case_name in
+orca) command -v orca >/dev/null 2>&1 || skip "orca is not installed" ;;
+long) for tool in openbox taskset; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+done ;;
+esac
 
 # Everything runs on a session bus of its own, ended with the run.
 if [ -z "${LORVIK_PRIVATE_BUS:-}" ]; then
@@ -85,6 +93,12 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$number" >"$lo
 started+=($!)
 wait_for 10000 test -s "$number" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$number")"
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+if [ "$case_name" = long ]; then
+    openbox --sm-disable >"$log.openbox.log" 2>&1 &
+    started+=($!)
+    wait_for 10000 wm_running || fail "openbox did not start"
+fi
 
 events="$log.events"
 : >"$events"
@@ -122,17 +136,20 @@ order_box=(68 18)
 order_button=(159 20)
 solve_button=(262 20)
 cell_a00=(20 84)
+cell_x0=(301 85)
 
-# Sets the order and pastes the rows of A with B as their last column from the clipboard.
+# Sets the order and pastes the rows of A with B as their last column from the clipboard
+# (from a file, for a large system).
 enter_system() {
-    local n=$1 rows=$2
+    local n=$1 rows=$2 file="$log.clip"
     click "${order_box[@]}"
     press ctrl+a
     xdotool type --delay 30 "$n"
     click "${order_button[@]}"
-    printf '%b' "$rows" >"$log.clip"
-    xclip -quiet -selection clipboard -i "$log.clip" >/dev/null 2>&1 &
-    started+=($!)
+    if [ -f "$rows" ]; then file=$rows; else printf '%b' "$rows" >"$file"; fi
+    xclip -quiet -selection clipboard -i "$file" >/dev/null 2>&1 &
+    holder=$!
+    started+=("$holder")
     wait_for 5000 xclip -o -selection clipboard -t TARGETS >/dev/null 2>&1 ||
         fail "the clipboard was not offered"
     click "${cell_a00[@]}"
@@ -155,6 +172,37 @@ expect_spoken() {
     }
     note "Orca spoke $1: $(grep -F "SPEECH OUTPUT" "$speech" | grep -F "$2" | tail -n1)"
 }
+
+line_of_match() { sed -n 's/.*"line": \([0-9]*\)}$/\1/p' "$log.match"; }
+
+if [ "$case_name" = long ]; then
+    n=3000
+    "$MAKE_BLOCK" "$n" 7 >"$log.block"
+    enter_system "$n" "$log.block"
+    # A long paste runs beside the window, which takes no input until it ends: a copy of a
+    # cell of X, asked until it is taken, ends the clipboard's holder once the paste is over.
+    tries=0
+    until
+        click "${cell_x0[@]}"
+        press ctrl+c
+        wait_for 1000 sh -c "! kill -0 $holder 2>/dev/null"
+    do
+        ((++tries < 90)) || fail "the paste did not end"
+    done
+    # One core for the solve, so that it lasts long enough for its progress window.
+    taskset -a -p -c 0 "$app" >/dev/null
+    since=$(mark)
+    click "${solve_button[@]}"
+    expect "the progress window" --type window:activate --role dialog --timeout 60
+    since=$(line_of_match)
+    expect "the focus back on the solve button" --type object:state-changed:focused \
+        --detail1 1 --role "push button" --name-prefix "Считать" --timeout 60
+    since=$(line_of_match)
+    expect "the check as a notification after it" --type object:state-changed:showing \
+        --detail1 1 --role notification --name-prefix "Проверка: наибольшая"
+    note "passed"
+    exit 0
+fi
 
 warning_start="Внимание: матрица почти вырождена (число обусловленности ≈ "
 warning_end="X может быть сколь угодно неверным."

@@ -29,6 +29,7 @@ void withModalBox(const QString& text, const QString& details,
             QMessageBox* box;
             ~Close() { box->accept(); }
         } close{box};
+        if (!QTest::qWaitForWindowActive(box)) return;
         ran = true;
         inBox(*box);
     });
@@ -60,8 +61,10 @@ private slots:
     void tellsTheTextAsANotificationOfTheWindow() {
         QWidget window, other, hidden;
         auto* control = new QWidget(&window);
-        for (QWidget* w : {&window, &other})
-            w->show();
+        other.show();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         testsupport::RecordedAnnouncements heard;
 
         QCOMPARE(platform::Announcer(control), nullptr);
@@ -83,11 +86,34 @@ private slots:
         QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
         QCOMPARE(window.findChildren<QWidget*>().size(), 2);
 
-        platform::Announce(&other, QStringLiteral("elsewhere"));
-        QVERIFY(platform::Announcer(&other) != announcer);
         platform::Announce(&hidden, QStringLiteral("unseen"));
         hidden.show();
-        QCOMPARE(heard.texts, (QStringList{"first", "first", "second", "elsewhere"}));
+        QVERIFY(platform::Announcer(&hidden) == nullptr);
+        QCOMPARE(heard.texts.size(), 3);
+    }
+
+    // In a window that is not active the text waits, so that what a reader says of the
+    // window's activation and focus does not cut it short; it is told once the window is
+    // active again, or a moment later where the activation does not come back.
+    void waitsForTheWindowToBeActive() {
+        QWidget window, other;
+        window.show();
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        testsupport::RecordedAnnouncements heard;
+
+        platform::Announce(&window, QStringLiteral("after the activation"));
+        QCOMPARE(heard.texts, QStringList{});
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(heard.texts, QStringList{"after the activation"});
+        QVERIFY(platform::Announcer(&other) == nullptr);
+
+        platform::Announce(&other, QStringLiteral("never activated"));
+        QCOMPARE(heard.texts.size(), 1);
+        QTRY_COMPARE(heard.texts, (QStringList{"after the activation", "never activated"}));
+        QVERIFY(!other.isActiveWindow());
     }
 
     // The details of a box are told each time they are opened, and not before; a box without
