@@ -35,7 +35,7 @@ done
     skip "python3-gi with gir1.2-atspi-2.0 is not installed"
 case $case_name in
 orca) command -v orca >/dev/null 2>&1 || skip "orca is not installed" ;;
-long) for tool in openbox taskset; do
+long) for tool in openbox taskset xprop; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done ;;
 esac
@@ -50,7 +50,7 @@ mkdir -p "$WORK"
 log="$WORK/reader-$case_name"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime-$$"
-export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 started=()
@@ -110,6 +110,8 @@ speech="$log.orca.debug"
 if [ "$case_name" = orca ]; then
     rm -f "$speech"
     mkdir -p "$WORK/orca-prefs"
+    # Its speech stays in the log: no speech server is started, to outlive the run.
+    export SPEECHD_CMD=/bin/false
     /usr/bin/python3 "$here/orca_speech.py" "$speech" -u "$WORK/orca-prefs" >"$log.orca.log" 2>&1 &
     started+=($!)
     wait_for 30000 grep -q "SPEECH OUTPUT" "$speech" 2>/dev/null || fail "Orca did not start"
