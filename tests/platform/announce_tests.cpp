@@ -103,6 +103,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&other));
         testsupport::RecordedAnnouncements heard;
 
+        // The later of two waiting texts is told, once.
+        platform::Announce(&window, QStringLiteral("replaced"));
         platform::Announce(&window, QStringLiteral("after the activation"));
         QCOMPARE(heard.texts, QStringList{});
         window.activateWindow();
