@@ -110,7 +110,8 @@ speech="$log.orca.debug"
 if [ "$case_name" = orca ]; then
     rm -f "$speech"
     mkdir -p "$WORK/orca-prefs"
-    # Its speech stays in the log: no speech server is started, to outlive the run.
+    # Its speech goes to the log alone: a speech server started here could not be heard,
+    # would outlive the run, and can keep Orca waiting on it.
     export SPEECHD_CMD=/bin/false
     /usr/bin/python3 "$here/orca_speech.py" "$speech" -u "$WORK/orca-prefs" >"$log.orca.log" 2>&1 &
     started+=($!)
