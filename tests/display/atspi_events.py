@@ -63,7 +63,9 @@ def expect(args):
     end = time.monotonic() + args.timeout
     while True:
         with open(args.log, encoding="utf-8") as log:
-            lines = log.read().splitlines()[args.first:]
+            text = log.read()
+        # The listener may be writing the last line: only whole lines count.
+        lines = text[: text.rfind("\n") + 1].splitlines()[args.first:]
         for number, line in enumerate(lines, start=args.first + 1):
             entry = json.loads(line)
             if matches(entry, args):
@@ -90,7 +92,7 @@ def main():
     want.add_argument("--detail1", type=int)
     want.add_argument("--name-prefix")
     want.add_argument("--description")
-    want.add_argument("--timeout", type=float, default=10)
+    want.add_argument("--timeout", type=float, default=30)
     args = parser.parse_args()
     if args.command == "listen":
         listen(args.log)

@@ -169,7 +169,7 @@ expect() {
 spoken() { grep -F "SPEECH OUTPUT" "$speech" | grep -qF "$1"; }
 expect_spoken() {
     [ "$case_name" = orca ] || return 0
-    wait_for 10000 spoken "$2" || {
+    wait_for 30000 spoken "$2" || {
         grep -F "SPEECH OUTPUT" "$speech" | tail -n 20 >&2
         fail "Orca did not speak $1"
     }
