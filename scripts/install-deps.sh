@@ -9,7 +9,7 @@ build_pkgs=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-transl
 test_pkgs=(libgtest-dev libopenblas-dev liblapacke-dev libeigen3-dev
            xvfb xauth xdotool xclip openbox x11-utils imagemagick clang libclang-rt-14-dev
            desktop-file-utils dpkg-dev
-           dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
+           dbus dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi orca
            libreoffice-calc python3-uno locales)
 
 want=("${build_pkgs[@]}")

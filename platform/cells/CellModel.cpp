@@ -63,7 +63,6 @@ QVariant CellModel::data(const QModelIndex& index, int role) const {
         if (isNonNumber(index.column(), index.row())) return kNonNumberBackground;
         return {};
     case Qt::ToolTipRole:
-    case Qt::AccessibleDescriptionRole:
         if (isNonNumber(index.column(), index.row())) return texts::kNonNumberHint;
         return {};
     case ExactValueRole: {
@@ -79,6 +78,18 @@ QVariant CellModel::data(const QModelIndex& index, int role) const {
         if (col >= notes_.size() || row >= notes_[col].size() || notes_[col][row].isEmpty())
             return {};
         return notes_[col][row];
+    }
+    case Qt::AccessibleDescriptionRole: {
+        QString lines;
+        if (isNonNumber(index.column(), index.row())) lines = texts::kNonNumberHint;
+        if (!cellNote_.isEmpty() && !Utf8(index.column(), index.row()).empty())
+            lines += (lines.isEmpty() ? QString() : QStringLiteral("\n")) + cellNote_;
+        // And what the program says of the cell's value, as hovering shows it.
+        const QVariant note = data(index, ValueNoteRole);
+        if (note.isValid())
+            lines += (lines.isEmpty() ? QString() : QStringLiteral("\n")) + note.toString();
+        if (lines.isEmpty()) return {};
+        return lines;
     }
     default:
         return {};

@@ -75,6 +75,10 @@ public:
     // Cells whose text is not a number get a warning background and tooltip.
     bool MarkNonNumbers() const { return markNonNumbers_; }
     void SetMarkNonNumbers(bool on) { markNonNumbers_ = on; }
+    // The grid's state told cell by cell: a line that every cell holding a text adds to its
+    // accessible description, after its own hint, so that a screen reader moving through the
+    // cells hears what their tint or greying shows.
+    void SetCellNote(const QString& note) { cellNote_ = note; }
     // Rows 0..texts.size()-1 of one column (those inside the shape), with one dataChanged that
     // spans the rows whose text changed. exact: the values the texts stand for, if they round
     // them (ExactValueRole), and notes: what the program says of each value (ValueNoteRole),
@@ -129,6 +133,7 @@ private:
     int cols_ = 0;
     bool editable_ = true;
     bool markNonNumbers_ = false;
+    QString cellNote_;
     EditHandler editHandler_;
     // By column, then row; NaN where no value was given or the text has changed since.
     std::vector<std::vector<double>> exact_;

@@ -77,6 +77,14 @@ inline const QString kDescribeB = QStringLiteral("Правые части. Пе�
 
 // The tooltip of a cell whose text is not a number.
 inline const QString kNonNumberHint = QStringLiteral("Не число — считается равным 0");
+// What a screen reader hears of each cell of an answer tinted as not to be trusted, of one that
+// counted cells as 0, and of an answer to the previous system.
+inline const QString kDoubtfulCell =
+    QStringLiteral("Под сомнением: X может быть сколь угодно неверным.");
+inline const QString kZeroCellsCell =
+    QStringLiteral("Под сомнением: ячейки, которые не являются числами, сочтены равными 0.");
+inline const QString kStaleCell =
+    QStringLiteral("Прежний ответ: A, B или порядок изменены после решения.");
 
 // A cell's value with all its digits, where its text rounds it. %1: the value.
 inline const QString kAllDigits = QStringLiteral("Все цифры числа в ячейке: %1");

@@ -1,5 +1,6 @@
 #include "widgets/Dialogs.h"
 #include "text/Texts.h"
+#include "widgets/Announce.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -255,33 +257,57 @@ void SetActionChooser(ActionChooser chooser) {
     actionChooser() = std::move(chooser);
 }
 
-bool ShowModalBoxWithAction(BoxKind kind, const QString& text, const QString& details,
-                            const QString& action) {
-    if (handler()) {
-        handler()(kind, text, details);
-        return actionChooser() && actionChooser()(action);
-    }
+namespace {
+
+// The box, with a second button when `action` is not empty; true when that was chosen.
+bool showBox(BoxKind kind, const QString& text, const QString& details, const QString& action) {
     QWidget* parent = QApplication::activeWindow();
     QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                     boxTitle(parent), text, QMessageBox::Ok, parent);
-    if (!details.isEmpty()) box.setDetailedText(details);
-    QPushButton* chosen = box.addButton(action, QMessageBox::ActionRole);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
+    if (!details.isEmpty()) {
+        box.setDetailedText(details);
+        // The details open below the buttons, away from the focus.
+        for (QTextEdit* shown : box.findChildren<QTextEdit*>())
+            platform::AnnounceWhenShown(shown, details);
+    }
+    QPushButton* chosen = nullptr;
+    if (!action.isEmpty()) {
+        chosen = box.addButton(action, QMessageBox::ActionRole);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        // Tab goes from OK to the details first, as in every other box, and to the action
+        // last. The box lays its buttons out, and orders them, as it is shown: so after that.
+        QTimer::singleShot(0, &box, [&box, chosen] {
+            QWidget* previous = box.button(QMessageBox::Ok);
+            for (QPushButton* b : box.findChildren<QPushButton*>())
+                if (b != chosen && b != previous) {
+                    QWidget::setTabOrder(previous, b);
+                    previous = b;
+                }
+            QWidget::setTabOrder(previous, chosen);
+        });
+    }
     box.exec();
-    return box.clickedButton() == chosen;
+    return chosen && box.clickedButton() == chosen;
 }
+
+} // namespace
 
 void ShowModalBox(BoxKind kind, const QString& text, const QString& details) {
     if (handler()) {
         handler()(kind, text, details);
         return;
     }
-    QWidget* parent = QApplication::activeWindow();
-    QMessageBox box(kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    boxTitle(parent), text, QMessageBox::Ok, parent);
-    if (!details.isEmpty()) box.setDetailedText(details);
-    box.exec();
+    showBox(kind, text, details, {});
+}
+
+bool ShowModalBoxWithAction(BoxKind kind, const QString& text, const QString& details,
+                            const QString& action) {
+    if (handler()) {
+        handler()(kind, text, details);
+        return actionChooser() && actionChooser()(action);
+    }
+    return showBox(kind, text, details, action);
 }
 
 } // namespace platform

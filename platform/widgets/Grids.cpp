@@ -81,6 +81,11 @@ void TStringGrid::showState() {
     stateLines_ = lines;
     setToolTip(platform::WithLeadingLines(tip, lines));
     setAccessibleDescription(platform::WithLeadingLines(description, lines));
+    QStringList cellLines;
+    if (stale_) cellLines << texts::kStaleCell;
+    if (zeroCells_) cellLines << texts::kZeroCellsCell;
+    if (warning_) cellLines << texts::kDoubtfulCell;
+    model_->SetCellNote(cellLines.join(QChar('\n')));
     delegate_->SetStale(stale_);
     delegate_->SetWarning(warning_);
     delegate_->SetZeroCells(zeroCells_);

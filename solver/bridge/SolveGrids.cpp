@@ -6,6 +6,7 @@
 #include "text/NumberGrammar.h"
 #include "text/SysUtils.h"
 #include "text/Texts.h"
+#include "widgets/Announce.h"
 #include "widgets/Dialogs.h"
 #include "widgets/Grids.h"
 
@@ -279,8 +280,8 @@ public:
     }
 
     // The exact answer of the same system; `cancelled` is polled while it is worked out. May
-    // run on another thread.
-    void ComputeExact(const std::function<bool()>& cancelled, int timeLimitMs) {
+    // run on another thread: ownThread says that thread ends after this.
+    void ComputeExact(const std::function<bool()>& cancelled, int timeLimitMs, bool ownThread) {
         exact_.order = static_cast<int>(n_);
         exact_.unknowns.resize(n_);
         {
@@ -291,8 +292,8 @@ public:
                 DescribeExact(SolveExactSystem(system, cancelled, timeLimitMs), exact_);
         }
         // The record holds texts only, and the exact values are gone with the block above:
-        // what FLINT keeps for this thread goes too, as the thread ends after this.
-        flint_cleanup();
+        // what FLINT keeps for a thread of its own goes with it.
+        if (ownThread) flint_cleanup();
         exactRan_ = true;
     }
     // The exact answer of an earlier run of the same system.
@@ -377,8 +378,13 @@ public:
         // Writing the answer cleared the tints of the one before.
         gridX.SetWarning(warn);
         gridX.SetZeroCells(!zeroCells.isEmpty());
+        tip_ = tip;
         return {true, warn, rcond_, check_.backwardError, record_};
     }
+
+    // A screen reader hears the outcome written as a notification: the focus is elsewhere, on
+    // the solve button as a rule.
+    void AnnounceAnswer(TStringGrid& gridX) const { platform::Announce(&gridX, tip_); }
 
     std::shared_ptr<const Answer> Record() const { return record_; }
 
@@ -459,6 +465,7 @@ private:
     bool exactRan_ = false;
     Answer exact_; // the exact fields of the record
     std::shared_ptr<Answer> record_;
+    QString tip_; // X's hint as the answer was written
 };
 
 // The elimination, beside the event loop with a progress window for a large system; false
@@ -476,10 +483,16 @@ bool runElimination(GridSolve& run, std::size_t n) {
 
 // The exact answer beside the event loop, with the progress window when it lasts; Cancel ends
 // the exact work alone. timeLimitMs: 0 for none.
-void runExact(GridSolve& run, int timeLimitMs) {
+void runExact(GridSolve& run, std::size_t n, int timeLimitMs) {
+    // A system typed by hand takes a few milliseconds, in this thread: no window's controls
+    // need to stop for it.
+    if (n <= exact::kInProcessOrder) {
+        run.ComputeExact({}, timeLimitMs, false);
+        return;
+    }
     std::atomic<bool> cancelled{false};
     platform::RunWithProgress(
-        [&] { run.ComputeExact([&cancelled] { return cancelled.load(); }, timeLimitMs); },
+        [&] { run.ComputeExact([&cancelled] { return cancelled.load(); }, timeLimitMs, true); },
         [] {
             return platform::ProgressState{texts::kPhaseExact, 0};
         },
@@ -502,7 +515,7 @@ SolveResult SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& g
     if (!runElimination(*run, n)) return {};
     // A refusal, and an answer that is not finite, say what the exact answer knows of the
     // system; so it comes first there.
-    if (exactHere && !run->Written()) runExact(*run, kExactTimeLimitMs);
+    if (exactHere && !run->Written()) runExact(*run, n, kExactTimeLimitMs);
     bool solveAnyway = false;
     if (run->ShowRefusal(solveAnyway)) {
         if (!solveAnyway) return {false, false, 0, 0, run->Record()};
@@ -516,8 +529,11 @@ SolveResult SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& g
     // X and its check are written as soon as the elimination has them; the exact answer then
     // adds its notes.
     SolveResult result = run->WriteAnswer(gridX);
-    if (exactHere && !run->HasExact()) runExact(*run, kExactTimeLimitMs);
+    if (exactHere && !run->HasExact()) runExact(*run, n, kExactTimeLimitMs);
     if (run->HasExact()) result.answer = run->NoteExact(gridX);
+    // Told once the exact phase has given the controls back, so that their return does not
+    // cut the reader short.
+    run->AnnounceAnswer(gridX);
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include "SolveGrids.h"
 #include "answered_progress.h"
 #include "linear_system.h"
+#include "recorded_announcements.h"
 #include "recorded_boxes.h"
 #include "reference_solver.h"
 #include "test_support.h"
@@ -168,11 +169,18 @@ private slots:
         for (int r = 0; r < order; ++r)
             form->x.SetCells(0, r, previous[r]);
         const QStringList aBefore = form->allA(), bBefore = form->column(form->b);
+        // Nothing is announced in a hidden window, nor at once in one that is not active.
+        form->x.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form->x));
 
         testsupport::RecordedBoxes boxes;
+        testsupport::RecordedAnnouncements heard;
         const solver::SolveResult result = solveForm();
 
         QCOMPARE(boxes.Texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        // An answer is announced with its check; a refusal's box speaks for itself, and the
+        // check of the earlier answer is not told again.
+        QCOMPARE(heard.texts, message.isEmpty() ? QStringList{form->x.toolTip()} : QStringList{});
         // The refusal's own details come first; what the exact answer says of it follows.
         QCOMPARE(boxes.details.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) QCOMPARE(boxes.details[0].section('\n', 0, 0), details);
@@ -350,11 +358,19 @@ private slots:
         const double berr = solver::backward_error(n, values.data(), rhs.data(), x.data());
         QCOMPARE(solver::untrustworthy(n, rcond, berr), warn);
 
+        form->x.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form->x));
         testsupport::RecordedBoxes boxes;
+        testsupport::RecordedAnnouncements heard;
         const solver::SolveResult result = solveForm();
         QVERIFY(boxes.Empty());
         QVERIFY(result.written);
         QCOMPARE(result.warn, warn);
+        // A screen reader hears the whole check, the warning first, wherever the focus is.
+        QCOMPARE(heard.texts, QStringList{form->x.toolTip()});
+        // The same outcome again is heard again.
+        solveForm();
+        QCOMPARE(heard.texts, QStringList(2, form->x.toolTip()));
         // The answer's cells are tinted exactly while it cannot be trusted.
         QCOMPARE(form->x.Warning(), warn);
         QCOMPARE(result.rcond, rcond);
