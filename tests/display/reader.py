@@ -10,16 +10,20 @@
 #                                          column's header, their descriptions, whether it
 #                                          is focused
 #   reader.py PID focused NAME             the grid's focused cell: row, column and its text
+#   reader.py 0 listen                     listens, as a screen reader does, for the events
+#                                          of focus, selection, state and children until it
+#                                          is ended, and then prints how many came
 #
 # The walk to a control never enters a table: a grid of millions of cells is read through its
 # table interface alone.
+import signal
 import sys
 import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 
 def application(pid):
@@ -65,8 +69,28 @@ def text_of(box):
     return box.get_text(0, box.get_character_count())
 
 
+def listen():
+    heard = [0]
+
+    def on_event(event):
+        heard[0] += 1
+
+    listener = Atspi.EventListener.new(on_event)
+    for kind in ("focus:", "object:state-changed", "object:selection-changed",
+                 "object:children-changed", "object:property-change", "object:text-changed"):
+        listener.register(kind)
+    # The main loop is GLib's: the signal is taken there, not by Python's own handlers.
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, Atspi.event_quit)
+    print("listening", flush=True)
+    Atspi.event_main()
+    print("heard %d events" % heard[0], flush=True)
+
+
 def main():
     pid, command, args = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+    if command == "listen":
+        listen()
+        return
     app = application(pid)
     if command == "order":
         print(text_of(order_box(app)))
