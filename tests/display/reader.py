@@ -10,6 +10,9 @@
 #                                          column's header, their descriptions, whether it
 #                                          is focused
 #   reader.py PID focused NAME             the grid's focused cell: row, column and its text
+#   reader.py PID watch NAME               prints "listening", then waits for the grid's
+#                                          first cell to gain the focus and prints its row,
+#                                          column and text, as a reader announces them
 #   reader.py 0 listen                     listens, as a screen reader does, for the events
 #                                          of focus, selection, state and children until it
 #                                          is ended, and then prints how many came
@@ -86,10 +89,37 @@ def listen():
     print("heard %d events" % heard[0], flush=True)
 
 
+def watch(pid, name):
+    heard = []
+
+    def on_event(event):
+        if event.type.startswith("object:state-changed") and not event.detail1:
+            return
+        cell = event.source
+        table = cell.get_parent() if cell is not None else None
+        if (table is None or table.get_role() != Atspi.Role.TABLE or table.get_name() != name
+                or table.get_process_id() != pid):
+            return
+        index = cell.get_index_in_parent()
+        columns = table.get_n_columns()
+        heard.append("%d %d %s" % (index // columns, index % columns, cell.get_name()))
+        Atspi.event_quit()
+
+    listener = Atspi.EventListener.new(on_event)
+    listener.register("object:state-changed:focused")
+    listener.register("focus:")
+    print("listening", flush=True)
+    Atspi.event_main()
+    print(heard[0] if heard else "-", flush=True)
+
+
 def main():
     pid, command, args = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
     if command == "listen":
         listen()
+        return
+    if command == "watch":
+        watch(pid, args[0])
         return
     app = application(pid)
     if command == "order":
