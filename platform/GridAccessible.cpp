@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QScrollBar>
 #include <QTableView>
 #include <QWindow>
 
@@ -230,42 +229,9 @@ private:
     int section_;
 };
 
-// A scroll bar of a grid: its position, which a reader may set as dragging it does, but not
-// while the grid is disabled, as the wheel and the keys cannot then either.
-class GridScrollBar : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit GridScrollBar(QScrollBar* bar) : QAccessibleWidget(bar, QAccessible::ScrollBar) {}
-
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return QString::number(bar()->value());
-        return QAccessibleWidget::text(t);
-    }
-    QVariant currentValue() const override { return bar()->value(); }
-    void setCurrentValue(const QVariant& value) override {
-        if (bar()->isEnabled()) bar()->setValue(value.toInt());
-    }
-    QVariant maximumValue() const override { return bar()->maximum(); }
-    QVariant minimumValue() const override { return bar()->minimum(); }
-    QVariant minimumStepSize() const override { return bar()->singleStep(); }
-
-private:
-    QScrollBar* bar() const { return static_cast<QScrollBar*>(widget()); }
-};
-
 QAccessibleInterface* gridFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("TStringGrid")) {
-        if (auto* view = qobject_cast<QTableView*>(object)) return new GridAccessible(view);
-    } else if (className == QLatin1String("QScrollBar")) {
-        // Only the grids' own: the bar sits in a container of the grid's scroll area.
-        auto* bar = qobject_cast<QScrollBar*>(object);
-        for (QObject* up = bar ? bar->parent() : nullptr; up && up != bar->window();
-             up = up->parent())
-            if (up->inherits("TStringGrid")) return new GridScrollBar(bar);
-    }
+    if (className != QLatin1String("TStringGrid")) return nullptr;
+    if (auto* view = qobject_cast<QTableView*>(object)) return new GridAccessible(view);
     return nullptr;
 }
 

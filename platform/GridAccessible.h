@@ -15,9 +15,8 @@ class QTableView;
 
 namespace platform {
 
-// Makes the grids of the program (TStringGrid) answer through GridAccessible, and their scroll
-// bars take no position from a reader while the grid is disabled. Idempotent; the grid calls
-// it when it is made.
+// Makes the grids of the program (TStringGrid) answer through GridAccessible. Idempotent; the
+// grid calls it when it is made.
 void InstallGridAccessibility();
 
 // What the grid tells a screen reader of a new current cell and of a change of the selection:

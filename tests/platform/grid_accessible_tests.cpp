@@ -9,7 +9,6 @@
 #include "application_tests.h"
 
 #include <QAccessible>
-#include <QScrollBar>
 #include <QtTest>
 
 #include <functional>
@@ -190,8 +189,8 @@ private slots:
     }
 
     // While the grid is disabled (as while work runs), no action of a reader changes the
-    // selection, the current cell, a text or the scroll position; once enabled, each does, and
-    // a written text is an edit that Ctrl+Z takes back.
+    // selection, the current cell or a text; once enabled, each does, and a written text is
+    // an edit that Ctrl+Z takes back.
     void refusesEveryActionWhileDisabled_data() {
         QTest::addColumn<Action>("action");
         QTest::newRow("toggle a cell") << Action([](TStringGrid* g) {
@@ -209,21 +208,14 @@ private slots:
         QTest::newRow("write a cell") << Action([](TStringGrid* g) {
             accessible(g)->tableInterface()->cellAt(2, 1)->setText(QAccessible::Value, "9");
         });
-        QTest::newRow("scroll") << Action([](TStringGrid* g) {
-            QAccessibleInterface* bar =
-                QAccessible::queryAccessibleInterface(g->verticalScrollBar());
-            QCOMPARE(bar->role(), QAccessible::ScrollBar);
-            bar->valueInterface()->setCurrentValue(bar->valueInterface()->maximumValue());
-        });
     }
     void refusesEveryActionWhileDisabled() {
         QFETCH(Action, action);
-        Window w(50, 5);
+        Window w(5, 5);
         w.g->setCurrentIndex(w.g->model()->index(0, 0));
         w.g->selectionModel()->clearSelection();
         const auto state = [&] {
-            return QStringList{w.g->Cells(1, 2), QString::number(w.g->verticalScrollBar()->value()),
-                               QString::number(w.g->currentIndex().row()),
+            return QStringList{w.g->Cells(1, 2), QString::number(w.g->currentIndex().row()),
                                QString::number(w.g->currentIndex().column()),
                                QString::number(w.g->selectionModel()->selectedIndexes().size())};
         };
