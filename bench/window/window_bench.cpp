@@ -58,12 +58,18 @@ void resetPeak() {
 }
 
 // Runs what, and prints its time, the resident memory after it and the peak while it ran.
-double measure(const char* name, const std::function<void()>& what) {
+// When done is given, the command has run once done() holds: with a screen reader listening,
+// Qt's accessibility bridge hands each key to the reader first and delivers it once the reader
+// has let it through, from the event loop.
+double measure(const char* name, const std::function<void()>& what,
+               const std::function<bool()>& done = {}) {
     resetPeak();
     const auto start = Clock::now();
     what();
     // What the command left for the event loop, the accessibility bridge's messages among it.
     QCoreApplication::processEvents();
+    while (done && !done() && Clock::now() - start < std::chrono::seconds(30))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("%-34s %7.3f s   resident after %6.0f MiB, peak %6.0f MiB\n", name, seconds,
                 statusMiB("VmRSS"), statusMiB("VmHWM"));
@@ -149,20 +155,26 @@ int main(int argc, char** argv) {
 
     a->setFocus();
     a->setCurrentIndex(a->model()->index(0, 0));
-    measure("paste into A and B (Ctrl+V)",
-            [&] { QTest::keyClick(a, Qt::Key_V, Qt::ControlModifier); });
+    measure(
+        "paste into A and B (Ctrl+V)", [&] { QTest::keyClick(a, Qt::Key_V, Qt::ControlModifier); },
+        filled);
     if (!filled()) {
         std::fprintf(stderr, "the paste did not fill A and B\n");
         return 1;
     }
     std::printf("%-34s %7.1f MiB held by the history\n", "",
                 double(platform::HistoryOf(a).Bytes()) / (1 << 20));
-    measure("undo (Ctrl+Z)", [&] { QTest::keyClick(a, Qt::Key_Z, Qt::ControlModifier); });
-    if (!a->CellUtf8(n - 1, n - 1).empty() || !b->CellUtf8(0, 0).empty()) {
+    const auto undone = [&] {
+        return a->CellUtf8(n - 1, n - 1).empty() && b->CellUtf8(0, 0).empty();
+    };
+    measure(
+        "undo (Ctrl+Z)", [&] { QTest::keyClick(a, Qt::Key_Z, Qt::ControlModifier); }, undone);
+    if (!undone()) {
         std::fprintf(stderr, "the undo left texts\n");
         return 1;
     }
-    measure("redo (Ctrl+Y)", [&] { QTest::keyClick(a, Qt::Key_Y, Qt::ControlModifier); });
+    measure(
+        "redo (Ctrl+Y)", [&] { QTest::keyClick(a, Qt::Key_Y, Qt::ControlModifier); }, filled);
     if (!filled()) {
         std::fprintf(stderr, "the redo did not fill A and B\n");
         return 1;
@@ -173,17 +185,26 @@ int main(int argc, char** argv) {
     const QPoint firstCell = a->visualRect(a->model()->index(0, 0)).center();
     QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, firstCell);
     QCoreApplication::processEvents();
-    measure("select all in A (Ctrl+A)",
-            [&] { QTest::keyClick(a, Qt::Key_A, Qt::ControlModifier); });
-    if (a->selectionModel()->selection().size() != 1 ||
-        a->selectionModel()->selection().front() !=
-            QItemSelectionRange(a->model()->index(0, 0), a->model()->index(n - 1, n - 1))) {
+    // The selection is read by its ranges: listing 25 million indexes would cost more than the
+    // command.
+    const auto selected = [&](int rows, int cols) {
+        const QItemSelection s = a->selectionModel()->selection();
+        return s.size() == 1 &&
+               s.front() == QItemSelectionRange(a->model()->index(0, 0),
+                                                a->model()->index(rows - 1, cols - 1));
+    };
+    measure(
+        "select all in A (Ctrl+A)", [&] { QTest::keyClick(a, Qt::Key_A, Qt::ControlModifier); },
+        [&] { return selected(n, n); });
+    if (!selected(n, n)) {
         std::fprintf(stderr, "Ctrl+A did not select the whole of A\n");
         return 1;
     }
-    measure("a click that ends the selection",
-            [&] { QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, firstCell); });
-    if (a->selectionModel()->selectedIndexes().size() != 1) {
+    measure(
+        "a click that ends the selection",
+        [&] { QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, firstCell); },
+        [&] { return selected(1, 1); });
+    if (!selected(1, 1)) {
         std::fprintf(stderr, "the click did not end the selection\n");
         return 1;
     }

@@ -274,7 +274,14 @@ GridAccessible::GridAccessible(QTableView* view) : QAccessibleWidget(view, QAcce
 
 GridAccessible::~GridAccessible() {
     for (QAccessible::Id id : std::as_const(held_))
-        QAccessible::deleteAccessibleInterface(id);
+        if (QAccessible::accessibleInterface(id)) QAccessible::deleteAccessibleInterface(id);
+}
+
+QAccessible::State GridAccessible::state() const {
+    QAccessible::State st = QAccessibleWidget::state();
+    st.multiSelectable = view()->selectionMode() != QAbstractItemView::NoSelection &&
+                         view()->selectionMode() != QAbstractItemView::SingleSelection;
+    return st;
 }
 
 QTableView* GridAccessible::view() const {

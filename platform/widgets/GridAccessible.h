@@ -34,6 +34,7 @@ public:
     ~GridAccessible() override;
 
     void* interface_cast(QAccessible::InterfaceType t) override;
+    QAccessible::State state() const override;
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;

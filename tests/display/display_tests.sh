@@ -250,7 +250,8 @@ paste_system() {
 
 # A screen reader on the accessibility bus (tests/display/reader.py, through AT-SPI) with a full
 # system of order 4000 in the grids: it reads the current cell of A with its text and the
-# headers of its row and column; while a long solve runs, its edits of the order box change
+# headers of its row and column, and hears of the next one the keys make current; while a long
+# solve runs, its edits of the order box change
 # nothing; once the solve is cancelled, the same edits go through.
 case_reader() {
     local python=/usr/bin/python3 reader n=4000 file out expected
@@ -274,6 +275,19 @@ case_reader() {
         fail "the reader read the cell as '$out', not '$expected' in row 3, column 2"
     out=$(read_by_reader focused A) || fail "the reader failed: $out"
     [ "$out" = "2 1 $expected" ] || fail "the reader found the focused cell as '$out'"
+    # A reader hears of the cell that the keys make current, by its place and its text.
+    local heard ready watch_out
+    coproc WATCH { exec timeout 60 "$python" "$reader" "$app" watch A; }
+    started+=("$WATCH_PID")
+    # Bash forgets the reader's output once it has ended: a copy of it stays readable.
+    exec {watch_out}<&"${WATCH[0]}"
+    read -r -t 30 ready <&"$watch_out" && [ "$ready" = listening ] ||
+        fail "the reader did not listen"
+    press Down
+    read -r -t 30 heard <&"$watch_out" || fail "the reader heard nothing"
+    exec {watch_out}<&-
+    expected=$(sed -n 4p "$file" | cut -f2)
+    [ "$heard" = "3 1 $expected" ] || fail "the reader heard '$heard' of the cell in row 4, column 2"
     # One core for the solve, so that it lasts seconds.
     taskset -a -p -c 0 "$app" >/dev/null
     click "${solve_button[@]}"

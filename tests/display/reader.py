@@ -10,16 +10,23 @@
 #                                          column's header, their descriptions, whether it
 #                                          is focused
 #   reader.py PID focused NAME             the grid's focused cell: row, column and its text
+#   reader.py PID watch NAME               prints "listening", then waits for the grid's
+#                                          first cell to gain the focus and prints its row,
+#                                          column and text, as a reader announces them
+#   reader.py 0 listen                     listens, as a screen reader does, for the events
+#                                          of focus, selection, state and children until it
+#                                          is ended, and then prints how many came
 #
 # The walk to a control never enters a table: a grid of millions of cells is read through its
 # table interface alone.
+import signal
 import sys
 import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 
 def application(pid):
@@ -65,8 +72,55 @@ def text_of(box):
     return box.get_text(0, box.get_character_count())
 
 
+def listen():
+    heard = [0]
+
+    def on_event(event):
+        heard[0] += 1
+
+    listener = Atspi.EventListener.new(on_event)
+    for kind in ("focus:", "object:state-changed", "object:selection-changed",
+                 "object:children-changed", "object:property-change", "object:text-changed"):
+        listener.register(kind)
+    # The main loop is GLib's: the signal is taken there, not by Python's own handlers.
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, Atspi.event_quit)
+    print("listening", flush=True)
+    Atspi.event_main()
+    print("heard %d events" % heard[0], flush=True)
+
+
+def watch(pid, name):
+    heard = []
+
+    def on_event(event):
+        if event.type.startswith("object:state-changed") and not event.detail1:
+            return
+        cell = event.source
+        table = cell.get_parent() if cell is not None else None
+        if (table is None or table.get_role() != Atspi.Role.TABLE or table.get_name() != name
+                or table.get_process_id() != pid):
+            return
+        index = cell.get_index_in_parent()
+        columns = table.get_n_columns()
+        heard.append("%d %d %s" % (index // columns, index % columns, cell.get_name()))
+        Atspi.event_quit()
+
+    listener = Atspi.EventListener.new(on_event)
+    listener.register("object:state-changed:focused")
+    listener.register("focus:")
+    print("listening", flush=True)
+    Atspi.event_main()
+    print(heard[0] if heard else "-", flush=True)
+
+
 def main():
     pid, command, args = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+    if command == "listen":
+        listen()
+        return
+    if command == "watch":
+        watch(pid, args[0])
+        return
     app = application(pid)
     if command == "order":
         print(text_of(order_box(app)))
