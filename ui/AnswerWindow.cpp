@@ -107,6 +107,7 @@ QPlainTextEdit* readOnlyText(const QString& name, QWidget* parent) {
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setTabChangesFocus(true);
     text->setAccessibleName(name);
+    text->setAccessibleDescription(texts::kAnswerTextDescription);
     return text;
 }
 

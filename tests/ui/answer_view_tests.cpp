@@ -422,8 +422,7 @@ private slots:
         const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
         for (QWidget* control : reached) {
             QString name = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
-            QVERIFY2(name.contains(cyrillic) || name == QStringLiteral("&HTML") ||
-                         control == w->Pages()->tabBar(),
+            QVERIFY2(name.contains(cyrillic) || control == w->Pages()->tabBar(),
                      qPrintable(control->metaObject()->className() + (": " + name)));
         }
         // The arrows move through the unknowns, and the detail pane follows.
@@ -431,6 +430,15 @@ private slots:
         QTest::keyClick(w->Table(), Qt::Key_Down);
         QCOMPARE(w->Table()->currentIndex().row(), 1);
         QVERIFY(w->Detail()->toPlainText().startsWith(QStringLiteral("x2\n")));
+        // The head is read and selected by the keys: its first line, copied as it reads.
+        w->Head()->setFocus();
+        QTest::keyClick(w->Head(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(w->Head(), Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(w->Head(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 w->Head()->toPlainText().section('\n', 0, 0));
+        QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
+        QCOMPARE(description(w->Head()), texts::kAnswerTextDescription);
         QTest::keyClick(w->Table(), Qt::Key_Escape);
         QVERIFY(!w->isVisible());
     }
