@@ -530,6 +530,16 @@ private slots:
         QCOMPARE(w.Table()->currentIndex().row(), 1);
         QCOMPARE(w.Detail()->toPlainText(),
                  "x2\n" + answer::ColumnTitle(answer::Column::Elimination) + ": -0,5");
+
+        // Infinitely many solutions: the general form, and the head with the dependence.
+        const solver::Answer general = testsupport::generalSolution();
+        w.SetAnswer(shared(general));
+        QCOMPARE(w.Model().Columns(),
+                 (std::vector<answer::Column>{answer::Column::Number, answer::Column::General}));
+        QCOMPARE(w.Detail()->toPlainText(),
+                 "x2\n" + answer::ColumnTitle(answer::Column::General) + ": 2/3 − 2·t1");
+        QCOMPARE(w.Head()->toPlainText(), general.HeadLines().join('\n'));
+        QVERIFY(w.Head()->toPlainText().contains(general.dependences.front()));
     }
 };
 
