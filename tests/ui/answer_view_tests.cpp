@@ -246,6 +246,7 @@ private slots:
         QTest::newRow("double-click") << "double-click";
         QTest::newRow("the shortcut that X's description names") << "shortcut";
         QTest::newRow("X's context menu") << "menu";
+        QTest::newRow("X's context menu by its key") << "menu key";
     }
 
     // Each way opens one non-modal window on the solve's answer, at the unknown it started
@@ -275,16 +276,22 @@ private slots:
             x->setCurrentIndex(x->model()->index(2, 0));
             QTest::keyClick(x, keys[0].key(), keys[0].keyboardModifiers());
         } else {
-            QContextMenuEvent event(QContextMenuEvent::Mouse, cell,
-                                    x->viewport()->mapToGlobal(cell));
-            QCoreApplication::sendEvent(x->viewport(), &event);
+            x->setCurrentIndex(x->model()->index(2, 0));
+            if (way == "menu") {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, cell,
+                                        x->viewport()->mapToGlobal(cell));
+                QCoreApplication::sendEvent(x->viewport(), &event);
+            } else {
+                QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                                        x->mapToGlobal(QPoint(4, 4)));
+                QCoreApplication::sendEvent(x, &event);
+            }
             QMenu* menu = Form1->XMenu();
             QTRY_VERIFY(menu->isVisible());
             QAction* show = nullptr;
             for (QAction* a : menu->actions())
                 if (a->text() == texts::kShowAnswer) show = a;
             QVERIFY(show);
-            x->setCurrentIndex(x->model()->index(2, 0));
             menu->setActiveAction(show);
             QTest::keyClick(menu, Qt::Key_Return);
         }
