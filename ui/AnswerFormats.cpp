@@ -238,13 +238,13 @@ QString Latex(const solver::Answer& answer, const std::vector<int>& rows, bool w
         for (const QString& line : answer.HeadLines())
             for (const QString& part : line.split(QLatin1Char('\n')))
                 out += QStringLiteral("% ") + part + QLatin1Char('\n');
-    QString spec;
+    QString columnTypes;
     QStringList titles;
     for (Column c : columns) {
-        spec += wraps(c) ? QStringLiteral("p{5cm}") : QStringLiteral("l");
+        columnTypes += wraps(c) ? QStringLiteral("p{5cm}") : QStringLiteral("l");
         titles << latexText(ColumnTitle(c));
     }
-    out += QStringLiteral("\\begin{tabular}{") + spec + QStringLiteral("}\n\\hline\n");
+    out += QStringLiteral("\\begin{tabular}{") + columnTypes + QStringLiteral("}\n\\hline\n");
     out += titles.join(QStringLiteral(" & ")) + QStringLiteral(" \\\\\n\\hline\n");
     for (int r : rows) {
         QStringList cells;

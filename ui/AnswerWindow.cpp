@@ -107,6 +107,7 @@ QPlainTextEdit* readOnlyText(const QString& name, QWidget* parent) {
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setTabChangesFocus(true);
     text->setAccessibleName(name);
+    text->setAccessibleDescription(texts::kAnswerTextDescription);
     return text;
 }
 
@@ -162,6 +163,7 @@ AnswerWindow::AnswerWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     detail_ = readOnlyText(texts::kAnswerDetailName, page);
     // A fraction is one long run of digits: it wraps anywhere, whole.
     detail_->setWordWrapMode(QTextOption::WrapAnywhere);
+    detail_->setMinimumHeight(detail_->fontMetrics().lineSpacing() * 5 + 12);
 
     menu_ = new QMenu(this);
     const struct {
@@ -216,7 +218,7 @@ AnswerWindow::AnswerWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(staleLine_);
     layout->addWidget(head_);
-    layout->addWidget(table_, 3);
+    layout->addWidget(table_, 2);
     layout->addWidget(detail_, 1);
     layout->addLayout(buttons);
     auto* outer = new QVBoxLayout(this);

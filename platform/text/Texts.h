@@ -178,6 +178,10 @@ inline const QString kAnswerTableDescription =
                    "Ctrl+C копирует выделенные строки текстом и таблицей HTML, Ctrl+A выделяет "
                    "все; клавиша меню или Shift+F10 — копирование в других форматах.");
 inline const QString kAnswerDetailName = QStringLiteral("Выбранное неизвестное целиком");
+// The head and the detail pane: text to read and select, not to change.
+inline const QString kAnswerTextDescription =
+    QStringLiteral("Только для чтения. Shift со стрелками выделяет, Ctrl+C копирует выделенное, "
+                   "Tab переходит дальше.");
 inline const QString kAnswerDetailNone =
     QStringLiteral("Выберите неизвестное в таблице: здесь оно будет целиком.");
 // The copy commands: the buttons copy the whole answer, the menu also the selected rows.

@@ -509,6 +509,60 @@ case_keyboard() {
     ends_with_0 "Выход by the keyboard" 10000
 }
 
+# The answer window from X: a real double-click on a cell opens it at that unknown, Ctrl+C there
+# copies its row, Escape closes it, and Ctrl+Enter in X opens it again; the main window goes on.
+answer_window=
+find_answer_window() {
+    answer_window=$(xdotool search --onlyvisible --pid "$app" --name "Ответ" 2>/dev/null |
+        grep -vx "$main" | head -n1 || true)
+    [ -n "$answer_window" ]
+}
+no_answer_window() { ! find_answer_window; }
+# copy_answer_row: Ctrl+C in the answer window (its table has the focus), into $text.
+copy_answer_row() {
+    offer_text "not copied"
+    press ctrl+c
+    copied
+    text=$(clipboard && echo .)
+    text=${text%.}
+}
+case_answer() {
+    start_display wm
+    start_program
+    offer_text $'2\t1\t-1\t8\n-3\t-1\t2\t-11\n-2\t1\t2\t-3\n'
+    click $(cell_a 0 0)
+    press ctrl+v
+    click "${solve_button[@]}"
+    local x3 x1
+    copy_cell cell_x 2
+    x3=${text%$'\n'}
+    copy_cell cell_x 0
+    x1=${text%$'\n'}
+    [ -n "$x3" ] && [ -n "$x1" ] || fail "X was not written"
+
+    point_at $((X + $(cell_x 2 | cut -d' ' -f1))) $((Y + $(cell_x 2 | cut -d' ' -f2)))
+    xdotool click --repeat 2 --delay 80 1
+    wait_for 5000 find_answer_window || fail "a double-click on X opened no answer window"
+    wait_for 5000 sh -c "[ \"\$(xdotool getwindowfocus)\" = $answer_window ]" ||
+        fail "the answer window has no focus"
+    copy_answer_row
+    [ "$(sed -n 1p <<<"$text" | cut -f1)" = "Неизвестное" ] || fail "the copy reads '$text'"
+    [ "$(sed -n 2p <<<"$text" | cut -f1-2)" = "x3	$x3" ] || fail "the copy reads '$text'"
+    press Escape
+    wait_for 5000 no_answer_window || fail "Escape left the answer window open"
+
+    click $(cell_x 0)
+    press ctrl+Return
+    wait_for 5000 find_answer_window || fail "Ctrl+Enter in X opened no answer window"
+    wait_for 5000 sh -c "[ \"\$(xdotool getwindowfocus)\" = $answer_window ]" ||
+        fail "the answer window has no focus"
+    copy_answer_row
+    [ "$(sed -n 2p <<<"$text" | cut -f1-2)" = "x1	$x1" ] || fail "the copy reads '$text'"
+    # Non-modal: the main window takes a click while the answer window is open.
+    click "${exit_button[@]}"
+    ends_with_0 "Выход with the answer window open" 3000
+}
+
 # "Выход" ends the program with 0; so does closing it from the window manager.
 case_exit() {
     start_display

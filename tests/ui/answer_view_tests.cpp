@@ -246,6 +246,7 @@ private slots:
         QTest::newRow("double-click") << "double-click";
         QTest::newRow("the shortcut that X's description names") << "shortcut";
         QTest::newRow("X's context menu") << "menu";
+        QTest::newRow("X's context menu by its key") << "menu key";
     }
 
     // Each way opens one non-modal window on the solve's answer, at the unknown it started
@@ -275,16 +276,22 @@ private slots:
             x->setCurrentIndex(x->model()->index(2, 0));
             QTest::keyClick(x, keys[0].key(), keys[0].keyboardModifiers());
         } else {
-            QContextMenuEvent event(QContextMenuEvent::Mouse, cell,
-                                    x->viewport()->mapToGlobal(cell));
-            QCoreApplication::sendEvent(x->viewport(), &event);
+            x->setCurrentIndex(x->model()->index(2, 0));
+            if (way == "menu") {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, cell,
+                                        x->viewport()->mapToGlobal(cell));
+                QCoreApplication::sendEvent(x->viewport(), &event);
+            } else {
+                QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                                        x->mapToGlobal(QPoint(4, 4)));
+                QCoreApplication::sendEvent(x, &event);
+            }
             QMenu* menu = Form1->XMenu();
             QTRY_VERIFY(menu->isVisible());
             QAction* show = nullptr;
             for (QAction* a : menu->actions())
                 if (a->text() == texts::kShowAnswer) show = a;
             QVERIFY(show);
-            x->setCurrentIndex(x->model()->index(2, 0));
             menu->setActiveAction(show);
             QTest::keyClick(menu, Qt::Key_Return);
         }
@@ -422,8 +429,7 @@ private slots:
         const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
         for (QWidget* control : reached) {
             QString name = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
-            QVERIFY2(name.contains(cyrillic) || name == QStringLiteral("&HTML") ||
-                         control == w->Pages()->tabBar(),
+            QVERIFY2(name.contains(cyrillic) || control == w->Pages()->tabBar(),
                      qPrintable(control->metaObject()->className() + (": " + name)));
         }
         // The arrows move through the unknowns, and the detail pane follows.
@@ -431,6 +437,15 @@ private slots:
         QTest::keyClick(w->Table(), Qt::Key_Down);
         QCOMPARE(w->Table()->currentIndex().row(), 1);
         QVERIFY(w->Detail()->toPlainText().startsWith(QStringLiteral("x2\n")));
+        // The head is read and selected by the keys: its first line, copied as it reads.
+        w->Head()->setFocus();
+        QTest::keyClick(w->Head(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(w->Head(), Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(w->Head(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 w->Head()->toPlainText().section('\n', 0, 0));
+        QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
+        QCOMPARE(description(w->Head()), texts::kAnswerTextDescription);
         QTest::keyClick(w->Table(), Qt::Key_Escape);
         QVERIFY(!w->isVisible());
     }
@@ -522,6 +537,16 @@ private slots:
         QCOMPARE(w.Table()->currentIndex().row(), 1);
         QCOMPARE(w.Detail()->toPlainText(),
                  "x2\n" + answer::ColumnTitle(answer::Column::Elimination) + ": -0,5");
+
+        // Infinitely many solutions: the general form, and the head with the dependence.
+        const solver::Answer general = testsupport::generalSolution();
+        w.SetAnswer(shared(general));
+        QCOMPARE(w.Model().Columns(),
+                 (std::vector<answer::Column>{answer::Column::Number, answer::Column::General}));
+        QCOMPARE(w.Detail()->toPlainText(),
+                 "x2\n" + answer::ColumnTitle(answer::Column::General) + ": 2/3 − 2·t1");
+        QCOMPARE(w.Head()->toPlainText(), general.HeadLines().join('\n'));
+        QVERIFY(w.Head()->toPlainText().contains(general.dependences.front()));
     }
 };
 
