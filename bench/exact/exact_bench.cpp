@@ -5,6 +5,7 @@
 //
 //   exact_bench            the full table (orders 10 … 800; a few minutes)
 //   exact_bench --quick    orders 10 and 50 only, one run each (a smoke test)
+//   exact_bench --singular the singular systems only
 
 #include "exact/numbers.h"
 #include "exact/system.h"
@@ -305,6 +306,7 @@ void singularTable(const std::vector<std::size_t>& orders, bool quick) {
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool singularOnly = argc > 1 && std::strcmp(argv[1], "--singular") == 0;
     const std::vector<std::size_t> orders =
         quick ? std::vector<std::size_t>{10, 50}
               : std::vector<std::size_t>{10, 50, 100, 200, 400, 800};
@@ -314,7 +316,7 @@ int main(int argc, char** argv) {
                 "+det = the same phase with the exact determinant; bare = fmpq_mat_solve_dixon;\n"
                 "ratio = phase / bare; work MB = the most FLINT and GMP held at once in the\n"
                 "helper (what the memory budget counts); digits = the longest fraction of X\n\n");
-    uniqueTable(orders, quick);
+    if (!singularOnly) uniqueTable(orders, quick);
     singularTable(quick ? std::vector<std::size_t>{20} : std::vector<std::size_t>{50, 200}, quick);
     return 0;
 }

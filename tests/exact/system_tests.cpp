@@ -354,6 +354,47 @@ TEST(ExactSystem, SingularSystemsAreClassifiedWithRanksSolutionsAndDependences) 
     }
 }
 
+TEST(ExactSystem, APrimeThatHidesTheRankChangesNothing) {
+    // Multiples of the quick rank test's prime fool it; the answer stays exact.
+    const mpq_class p(static_cast<unsigned long>(exact::kRankTestPrime));
+    struct Case {
+        std::string name;
+        Matrix a, b;
+        exact::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"A = p·[[2, 1], [1, 1]]", {{2 * p, p}, {p, p}}, column({1, 2}), exact::Outcome::Unique},
+        {"det A = p", {{1, 0}, {0, p}}, column({1, 1}), exact::Outcome::Unique},
+        {"A = p·[[1, 2], [2, 4]], consistent",
+         {{p, 2 * p}, {2 * p, 4 * p}},
+         column({1, 2}),
+         exact::Outcome::Infinite},
+        {"A = p·[[1, 2], [2, 4]], inconsistent",
+         {{p, 2 * p}, {2 * p, 4 * p}},
+         column({1, 3}),
+         exact::Outcome::NoSolution},
+        {"rank 2 of 3 modulo p, 3 exactly",
+         {{1, 2, 3}, {4, 5, 6}, {5, 7, 9 + p}},
+         column({1, 2, 3}),
+         exact::Outcome::Unique},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reference ref = eliminate(c.a, c.b);
+        const exact::Answer ans = exact::SolveHere(makeSystem(c.a, c.b));
+        ASSERT_EQ(ans.outcome, c.outcome) << ans.failure;
+        EXPECT_EQ(ans.rankA, ref.rankA);
+        EXPECT_EQ(ans.rankAB, ref.rankAB);
+        if (c.outcome == exact::Outcome::Unique) expectUnique(ans, ref.x);
+        if (c.outcome == exact::Outcome::Infinite)
+            expectGeneralSolution(ans.general, c.a, c.b, ref.rankA);
+        if (c.outcome != exact::Outcome::Unique) {
+            ASSERT_EQ(ans.dependences.size(), c.a.size() - ref.rankA);
+            expectDependences(ans.dependences, c.a, c.b);
+        }
+    }
+}
+
 TEST(ExactSystem, TheSumOfTwoRowsIsNamedAsSuch) {
     const Matrix a = {{1, 2, 3}, {4, 5, 6}, {5, 7, 9}};
     const exact::Answer ans = exact::SolveHere(makeSystem(a, column({1, 2, 3})));

@@ -138,6 +138,11 @@ struct Options {
     bool smallInProcess = true;
 };
 
+// The prime of the quick rank test; below 2^21 FLINT's elimination modulo it is quickest. When
+// it divides det A or hides A's rank (about one system in a million, or one built for it), the
+// exact reduced row echelon form answers instead, slower.
+inline constexpr unsigned long kRankTestPrime = 1048583; // the first prime after 2^20
+
 inline constexpr std::size_t kInProcessOrder = 24;
 inline constexpr std::size_t kInProcessBits = 128;
 bool SmallEnoughToSolveHere(const System& system);
