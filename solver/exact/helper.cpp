@@ -325,12 +325,19 @@ Answer outcome(Outcome o, std::string why = {}) {
 bool SmallEnoughToSolveHere(const System& system) {
     const std::size_t n = system.a.rows();
     if (n > kInProcessOrder || system.b.cols() > 1) return false;
-    for (const RationalMatrix* m : {&system.a, &system.b})
-        for (std::size_t i = 0; i < m->rows(); ++i)
-            for (std::size_t j = 0; j < m->cols(); ++j)
-                if (fmpz_bits(fmpq_numref(m->at(i, j))) > kInProcessBits ||
-                    fmpz_bits(fmpq_denref(m->at(i, j))) > kInProcessBits)
-                    return false;
+    // The bits of each row of [A|B] in whole numbers: the least common denominator of the row
+    // times its largest numerator.
+    Integer lcm;
+    for (std::size_t i = 0; i < n; ++i) {
+        fmpz_one(lcm.get());
+        flint_bitcnt_t top = 0;
+        for (std::size_t j = 0; j <= n; ++j) {
+            const fmpq* v = j < n ? system.a.at(i, j) : system.b.at(i, 0);
+            top = std::max(top, fmpz_bits(fmpq_numref(v)));
+            fmpz_lcm(lcm.get(), lcm.get(), fmpq_denref(v));
+            if (fmpz_bits(lcm.get()) + top > kInProcessBits) return false;
+        }
+    }
     return true;
 }
 

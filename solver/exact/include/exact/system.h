@@ -29,10 +29,11 @@
 // The helper only reads the inherited copy of the system, computes with FLINT and GMP, and writes
 // its answer to a pipe; it never returns into the caller's code.
 //
-// A system of order up to kInProcessOrder with one column B and entries of at most
-// kInProcessBits bits in numerator and denominator (anything typed by hand) takes a few
-// milliseconds and well under a megabyte: Solve does its work in the calling thread, which
-// saves starting the helper (about as long as the work itself there).
+// A system of order up to kInProcessOrder with one column B whose rows, each multiplied by the
+// least common denominator of its entries, hold whole numbers of at most kInProcessBits bits
+// (decimals and fractions typed by hand) takes at most some tens of milliseconds and well
+// under a megabyte: Solve does its work in the calling thread, which saves starting the helper
+// (a few milliseconds, as long as the work itself there).
 //
 // SolveHere does the work in the calling process: no cancel, no budget. For tests and the
 // benchmark, and for callers that cannot fork.
@@ -143,8 +144,8 @@ struct Options {
 // exact reduced row echelon form answers instead, slower.
 inline constexpr unsigned long kRankTestPrime = 1048583; // the first prime after 2^20
 
-inline constexpr std::size_t kInProcessOrder = 24;
-inline constexpr std::size_t kInProcessBits = 128;
+inline constexpr std::size_t kInProcessOrder = 60;
+inline constexpr std::size_t kInProcessBits = 320;
 bool SmallEnoughToSolveHere(const System& system);
 
 // In a helper process: cancellable, within the budget (small systems: see above).
