@@ -315,7 +315,8 @@ int main(int argc, char** argv) {
                 "fraction as text);\n"
                 "+det = the same phase with the exact determinant; bare = fmpq_mat_solve_dixon;\n"
                 "ratio = phase / bare; work MB = the most FLINT and GMP held at once in the\n"
-                "helper (what the memory budget counts); digits = the longest fraction of X\n\n");
+                "helper (what the memory budget counts; 0 below order 61, solved in the calling\n"
+                "thread); digits = the longest fraction of X\n\n");
     if (!singularOnly) uniqueTable(orders, quick);
     singularTable(quick ? std::vector<std::size_t>{20} : std::vector<std::size_t>{50, 200}, quick);
     return 0;

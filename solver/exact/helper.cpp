@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,8 +109,8 @@ public:
     void rational(fmpq* x) {
         integer(fmpq_numref(x));
         integer(fmpq_denref(x));
+        // The helper sends lowest terms; a gcd here would cost as much as the rounding.
         if (fmpz_sgn(fmpq_denref(x)) <= 0) throw Malformed{};
-        fmpq_canonicalise(x);
     }
     RationalMatrix rationalMatrix() {
         const std::size_t r = count(0), c = count(0);
@@ -145,6 +146,12 @@ private:
 
 std::string encode(const Answer& a) {
     Writer w;
+    std::size_t size = 256;
+    for (std::size_t i = 0; i < a.x.rows(); ++i)
+        for (std::size_t c = 0; c < a.x.cols(); ++c)
+            size += 32 + fmpz_sizeinbase(fmpq_numref(a.x.at(i, c)), 2) / 8 +
+                    fmpz_sizeinbase(fmpq_denref(a.x.at(i, c)), 2) / 8;
+    w.bytes.reserve(size);
     w.word(static_cast<std::uint64_t>(a.outcome));
     w.word(a.rankA);
     w.word(a.rankAB);
@@ -356,6 +363,7 @@ Answer Solve(const System& system, const Options& options) {
     }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return outcome(Outcome::Failed, std::strerror(errno));
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         const int e = errno;
@@ -364,6 +372,10 @@ Answer Solve(const System& system, const Options& options) {
         return outcome(e == ENOMEM ? Outcome::OutOfMemory : Outcome::Failed, std::strerror(e));
     }
     if (pid == 0) {
+        // The helper dies with the thread that started it (a crash or kill of the program
+        // included) instead of computing on for nobody.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(kFailedExit);
         close(fds[0]);
         runHelper(fds[1], system, options);
     }

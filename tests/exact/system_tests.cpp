@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -557,6 +562,62 @@ TEST(ExactHelper, CancelEndsTheHelperAndLeavesNothingBehind) {
     EXPECT_THROW(exact::Solve(s, o), std::runtime_error);
     EXPECT_EQ(openDescriptors(), fds);
     EXPECT_TRUE(noChildLeft());
+}
+
+// The process whose parent is `parent`, or 0.
+pid_t childOf(pid_t parent) {
+    pid_t found = 0;
+    if (DIR* d = opendir("/proc")) {
+        while (dirent* e = readdir(d)) {
+            const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+            if (pid <= 0) continue;
+            std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const std::size_t close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 2));
+            char state;
+            long ppid = 0;
+            rest >> state >> ppid;
+            if (ppid == parent) found = pid;
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+// Gone, or a zombie waiting for whoever reaps orphans.
+bool gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+TEST(ExactHelper, TheHelperDiesWithTheProgram) {
+    const exact::System s = randomSystem(1200, 5); // half a minute of work
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        exact::Solve(s);
+        _exit(0);
+    }
+    pid_t helper = 0;
+    for (int i = 0; i < 500 && helper == 0; ++i) {
+        usleep(10'000);
+        helper = childOf(program);
+    }
+    ASSERT_NE(helper, 0) << "no helper started";
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+        ended = gone(helper);
+        if (!ended) usleep(10'000);
+    }
+    EXPECT_TRUE(ended) << "the helper computes on for nobody";
 }
 
 TEST(ExactHelper, ATimeLimitEndsTheHelperAsACancelDoes) {
