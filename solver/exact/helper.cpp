@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -332,8 +333,12 @@ Answer outcome(Outcome o, std::string why = {}) {
 bool SmallEnoughToSolveHere(const System& system) {
     const std::size_t n = system.a.rows();
     if (n > kInProcessOrder || system.b.cols() > 1) return false;
-    // The bits of each row of [A|B] in whole numbers: the least common denominator of the row
-    // times its largest numerator.
+    if (n == 0) return true;
+    // Dixon's lifting costs about n³·w² for rows of w bits in whole numbers (the least common
+    // denominator of the row times its largest numerator): w may grow as n shrinks.
+    const double scale = static_cast<double>(kInProcessOrder) / static_cast<double>(n);
+    const auto bits = static_cast<flint_bitcnt_t>(static_cast<double>(kInProcessBits) *
+                                                  std::sqrt(scale * scale * scale));
     Integer lcm;
     for (std::size_t i = 0; i < n; ++i) {
         fmpz_one(lcm.get());
@@ -342,7 +347,7 @@ bool SmallEnoughToSolveHere(const System& system) {
             const fmpq* v = j < n ? system.a.at(i, j) : system.b.at(i, 0);
             top = std::max(top, fmpz_bits(fmpq_numref(v)));
             fmpz_lcm(lcm.get(), lcm.get(), fmpq_denref(v));
-            if (fmpz_bits(lcm.get()) + top > kInProcessBits) return false;
+            if (fmpz_bits(lcm.get()) + top > bits) return false;
         }
     }
     return true;

@@ -520,19 +520,19 @@ TEST(ExactHelper, SmallSystemsAreSolvedWithoutTheHelper) {
     expectUnique(ans, textbook.x);
     o.cancelled = [] { return true; };
     EXPECT_EQ(exact::Solve(s, o).outcome, exact::Outcome::Cancelled);
-    // Order 60 of decimals stays; order 61, long entries or many distinct denominators in a
+    // Order 100 of decimals stays; order 101, long entries or many distinct denominators in a
     // row go to the helper.
-    EXPECT_TRUE(exact::SmallEnoughToSolveHere(randomSystem(60, 1)));
-    EXPECT_FALSE(exact::SmallEnoughToSolveHere(randomSystem(61, 1)));
+    EXPECT_TRUE(exact::SmallEnoughToSolveHere(randomSystem(100, 1)));
+    EXPECT_FALSE(exact::SmallEnoughToSolveHere(randomSystem(101, 1)));
     exact::System longEntry = makeSystem(textbook.a, textbook.b);
-    fmpz_set_str(fmpq_numref(longEntry.a.at(0, 0)), std::string(100, '7').c_str(), 10);
+    fmpz_set_str(fmpq_numref(longEntry.a.at(0, 0)), std::string(5000, '7').c_str(), 10);
     EXPECT_FALSE(exact::SmallEnoughToSolveHere(longEntry));
     const unsigned long p[] = {1000003, 1000033, 1000037, 1000039, 1000081, 1000099, 1000117,
                                1000121, 1000133, 1000151, 1000159, 1000171, 1000183, 1000187,
                                1000193, 1000199, 1000211, 1000213, 1000231, 1000249, 1000253};
     std::vector<std::vector<mpq_class>> wide(21, std::vector<mpq_class>(21, 1));
     for (std::size_t j = 0; j < 21; ++j)
-        wide[0][j] = mpq_class(1, p[j]); // row 1 in whole numbers: 21 × 20 bits
+        wide[0][j] = mpq_class(1, p[j] * p[j]); // row 1 in whole numbers: 21 × 40 bits
     EXPECT_FALSE(exact::SmallEnoughToSolveHere(makeSystem(wide, Matrix(21, {1}))));
     wide[0].assign(21, mpq_class(1, p[0]));
     EXPECT_TRUE(exact::SmallEnoughToSolveHere(makeSystem(wide, Matrix(21, {1}))));

@@ -29,11 +29,12 @@
 // The helper only reads the inherited copy of the system, computes with FLINT and GMP, and writes
 // its answer to a pipe; it never returns into the caller's code.
 //
-// A system of order up to kInProcessOrder with one column B whose rows, each multiplied by the
-// least common denominator of its entries, hold whole numbers of at most kInProcessBits bits
-// (decimals and fractions typed by hand) takes at most some tens of milliseconds and well
-// under a megabyte: Solve does its work in the calling thread, which saves starting the helper
-// (a few milliseconds, as long as the work itself there).
+// A system of order n ≤ kInProcessOrder with one column B whose rows, each multiplied by the
+// least common denominator of its entries, hold whole numbers of at most
+// kInProcessBits·(kInProcessOrder/n)^1.5 bits (short decimals up to order 100, fractions with
+// 1–2-digit denominators up to order 60 or so) takes at most about 20 ms and well under a
+// megabyte: Solve does its work in the calling thread, which saves starting the helper (a few
+// milliseconds, as long as the work itself there).
 //
 // SolveHere does the work in the calling process: no cancel, no budget. For tests and the
 // benchmark, and for callers that cannot fork.
@@ -144,8 +145,8 @@ struct Options {
 // exact reduced row echelon form answers instead, slower.
 inline constexpr unsigned long kRankTestPrime = 1048583; // the first prime after 2^20
 
-inline constexpr std::size_t kInProcessOrder = 60;
-inline constexpr std::size_t kInProcessBits = 320;
+inline constexpr std::size_t kInProcessOrder = 100;
+inline constexpr std::size_t kInProcessBits = 64;
 bool SmallEnoughToSolveHere(const System& system);
 
 // In a helper process: cancellable, within the budget (small systems: see above).
