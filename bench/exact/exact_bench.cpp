@@ -6,6 +6,7 @@
 //   exact_bench            the full table (orders 10 … 800; a few minutes)
 //   exact_bench --quick    orders 10 and 50 only, one run each (a smoke test)
 //   exact_bench --singular the singular systems only
+//   exact_bench --up-to N  orders up to N only (400: about two minutes)
 
 #include "exact/numbers.h"
 #include "exact/system.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -307,9 +309,11 @@ void singularTable(const std::vector<std::size_t>& orders, bool quick) {
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const bool singularOnly = argc > 1 && std::strcmp(argv[1], "--singular") == 0;
-    const std::vector<std::size_t> orders =
-        quick ? std::vector<std::size_t>{10, 50}
-              : std::vector<std::size_t>{10, 50, 100, 200, 400, 800};
+    const std::size_t upTo =
+        argc > 2 && std::strcmp(argv[1], "--up-to") == 0 ? std::strtoul(argv[2], nullptr, 10) : 800;
+    std::vector<std::size_t> orders;
+    for (std::size_t n : {10, 50, 100, 200, 400, 800})
+        if (n <= (quick ? 50 : upTo)) orders.push_back(n);
     std::printf("phase = read (every cell's text, exactly) + solve (in the helper process)\n"
                 "+ round (each X(i) in lowest terms and its nearest double) + format (every\n"
                 "fraction as text);\n"
