@@ -131,7 +131,7 @@ struct Options {
     // 0: none. Beyond it the helper is ended as on cancel (Outcome::OutOfTime): for trying the
     // exact answer after every solve without ever making the user wait for it long.
     std::chrono::milliseconds timeLimit{0};
-    // The exact determinant of a non-singular A costs 15–20 % more than the answer (see
+    // The exact determinant of a non-singular A costs up to a fifth more than the answer (see
     // bench/README.md), so it is computed only when asked for.
     bool determinant = false;
     std::size_t maxDependences = 64;
