@@ -1,6 +1,7 @@
 // The exact system against answers worked out here: closed forms, and a plain Gauss–Jordan
 // elimination over GMP's rationals.
 
+#include "exact/numbers.h"
 #include "exact/system.h"
 
 #include <gmpxx.h>
@@ -165,7 +166,8 @@ void expectUnique(const exact::Answer& ans, const Matrix& expected) {
 struct UniqueCase {
     std::string name;
     Matrix a, b;
-    Matrix x; // empty: from the reference elimination
+    Matrix x;                          // empty: from the reference elimination
+    std::size_t denominatorDigits = 1; // at least
 };
 
 std::vector<UniqueCase> uniqueCases() {
@@ -184,19 +186,18 @@ std::vector<UniqueCase> uniqueCases() {
         cases.push_back(
             {"Hilbert " + std::to_string(n), h, rowSums(h), Matrix(n, std::vector<mpq_class>{1})});
     }
-    // [[1, 1], [1, 1 + 10^-200]]·X = [1, 2]: X = [1 − 10^200, 10^200]; with B = [1, 3/7] a
-    // 200-digit denominator comes in through the inverse.
+    // [[1, 1], [1, 1 + t]]·X = [1, 2] with t = 1/(10^200 + 3): X = [1 − 1/t, 1/t], whole
+    // numbers of 201 digits; with a third in A and 3/7 in B a 200-digit denominator comes in
+    // through the inverse.
     mpz_class p200;
     mpz_ui_pow_ui(p200.get_mpz_t(), 10, 200);
     const mpq_class tiny = mpq_class(1) / mpq_class(p200 + 3);
-    cases.push_back({"200-digit denominator",
+    cases.push_back({"201-digit whole answer",
                      {{1, 1}, {1, 1 + tiny}},
                      column({1, 2}),
                      column({mpq_class(1 - (p200 + 3)), mpq_class(p200 + 3)})});
-    cases.push_back({"200-digit denominator, fractions",
-                     {{q("1/3"), 1}, {1, 1 + tiny}},
-                     column({q("3/7"), 2}),
-                     {}});
+    cases.push_back(
+        {"200-digit denominator", {{q("1/3"), 1}, {1, 1 + tiny}}, column({q("3/7"), 2}), {}, 200});
     // Exponents of ±300 in A and B.
     mpz_class p300;
     mpz_ui_pow_ui(p300.get_mpz_t(), 10, 300);
@@ -230,6 +231,7 @@ TEST(ExactSystem, NonSingularSystemsGiveTheirExactAnswerAndDeterminant) {
         o.determinant = true;
         const exact::Answer ans = exact::SolveHere(makeSystem(c.a, c.b), o);
         expectUnique(ans, ref.x);
+        EXPECT_GE(exact::DigitCount(ans.denominator), c.denominatorDigits);
         ASSERT_TRUE(ans.determinantKnown);
         EXPECT_EQ(toMpq(ans.determinant), ref.det);
         EXPECT_FALSE(exact::SolveHere(makeSystem(c.a, c.b)).determinantKnown); // not asked for
