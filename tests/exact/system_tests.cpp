@@ -361,6 +361,58 @@ TEST(ExactSystem, SingularSystemsAreClassifiedWithRanksSolutionsAndDependences) 
     }
 }
 
+TEST(ExactSystem, RandomLowRankSystemsAgreeWithTheReference) {
+    // A = L·R of n×r and r×n random fractions (rank ≤ r), B = A·x0 (consistent) or random,
+    // one or two columns.
+    std::mt19937_64 rng(2026);
+    auto small = [&] { return frac(static_cast<long>(rng() % 9) - 4, 1 + rng() % 3); };
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::size_t n = 1 + rng() % 7, r = rng() % (n + 1), m = 1 + rng() % 2;
+        Matrix l(n, std::vector<mpq_class>(r)), rt(r, std::vector<mpq_class>(n));
+        for (auto& row : l)
+            for (auto& v : row)
+                v = small();
+        for (auto& row : rt)
+            for (auto& v : row)
+                v = small();
+        Matrix a(n, std::vector<mpq_class>(n, 0)), b(n, std::vector<mpq_class>(m, 0));
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j)
+                for (std::size_t k = 0; k < r; ++k)
+                    a[i][j] += l[i][k] * rt[k][j];
+        const bool consistent = rng() & 1;
+        for (std::size_t c = 0; c < m; ++c) {
+            std::vector<mpq_class> x0(n);
+            for (auto& v : x0)
+                v = small();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (consistent) {
+                    for (std::size_t j = 0; j < n; ++j)
+                        b[i][c] += a[i][j] * x0[j];
+                } else {
+                    b[i][c] = small();
+                }
+            }
+        }
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", n = " + std::to_string(n));
+        const Reference ref = eliminate(a, b);
+        const exact::Answer ans = exact::SolveHere(makeSystem(a, b));
+        EXPECT_EQ(ans.rankA, ref.rankA);
+        EXPECT_EQ(ans.rankAB, ref.rankAB);
+        if (ref.rankA == n) {
+            expectUnique(ans, ref.x);
+            continue;
+        }
+        ASSERT_EQ(ans.outcome,
+                  ref.rankAB > ref.rankA ? exact::Outcome::NoSolution : exact::Outcome::Infinite)
+            << ans.failure;
+        if (ans.outcome == exact::Outcome::Infinite)
+            expectGeneralSolution(ans.general, a, b, ref.rankA);
+        ASSERT_EQ(ans.dependences.size(), n - ref.rankA);
+        expectDependences(ans.dependences, a, b);
+    }
+}
+
 TEST(ExactSystem, APrimeThatHidesTheRankChangesNothing) {
     // Multiples of the quick rank test's prime fool it; the answer stays exact.
     const mpq_class p(static_cast<unsigned long>(exact::kRankTestPrime));
