@@ -34,7 +34,11 @@
 // kInProcessBits·(kInProcessOrder/n)^1.5 bits (short decimals up to order 100, fractions with
 // 1–2-digit denominators up to order 60 or so) takes at most about 20 ms and well under a
 // megabyte: Solve does its work in the calling thread, which saves starting the helper (a few
-// milliseconds, as long as the work itself there).
+// milliseconds, as long as the work itself there); `cancelled` is asked once before, and the
+// time limit and the budget do not apply.
+//
+// FLINT reports no progress from inside its solvers: the progress window can name the phase
+// but has no percentage to show for it.
 //
 // SolveHere does the work in the calling process: no cancel, no budget. For tests and the
 // benchmark, and for callers that cannot fork.
