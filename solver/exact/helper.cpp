@@ -298,8 +298,11 @@ bool writeAll(int fd, std::string_view s) {
     __flint_set_memory_functions(helperAlloc, helperCalloc, helperRealloc, helperFree);
     std::set_new_handler(outOfMemory);
     if (options.memoryBudget && AddressSpaceLimited()) {
-        const std::size_t limit = addressSpace() + options.memoryBudget;
-        const rlimit rl{limit, limit};
+        // Within whatever limit the program already runs under.
+        rlimit rl{};
+        getrlimit(RLIMIT_AS, &rl);
+        const rlim_t limit = static_cast<rlim_t>(addressSpace() + options.memoryBudget);
+        rl.rlim_cur = std::min(limit, rl.rlim_max);
         if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(kFailedExit);
     }
     try {
