@@ -6,7 +6,7 @@
 // Use from the window's worker:
 //   exact::System s(n, 1);            // fill s.a and s.b, e.g. with ReadDecimal/ReadFraction
 //   exact::Options o;
-//   o.memoryBudget = 1 << 30;         // bytes the exact work may take on top of the program
+//   o.memoryBudget = std::size_t{2} << 30; // bytes the exact work may take beyond the program
 //   o.cancelled = [&] { return progress.cancelRequested(); };
 //   exact::Answer x = exact::Solve(s, o);
 //   switch (x.outcome) { … }          // Unique, NoSolution, Infinite, Cancelled, OutOfMemory, …
@@ -20,6 +20,7 @@
 // The automatic phase after every solve: Options::timeLimit of about a quarter second (and an
 // order limit; bench/README.md has the figures); on request: no time limit, Отмена through
 // `cancelled`.
+//
 // Solve runs the work in a helper process forked from the caller, because FLINT's routines can
 // be neither interrupted nor kept within a memory budget from inside: the helper's allocations
 // are counted against the budget and its address space is limited to its size at the fork plus
