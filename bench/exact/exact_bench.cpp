@@ -5,6 +5,9 @@
 //
 //   exact_bench            the full table (orders 10 … 800; a few minutes)
 //   exact_bench --quick    orders 10 and 50 only, one run each (a smoke test)
+//   exact_bench --singular the singular systems only
+//   exact_bench --up-to N  orders up to N only (400: about two minutes)
+//   exact_bench --cancel   how soon a cancel and the memory budget end an order-800 solve
 
 #include "exact/numbers.h"
 #include "exact/system.h"
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -301,20 +305,57 @@ void singularTable(const std::vector<std::size_t>& orders, bool quick) {
     }
 }
 
+// How soon Solve returns after a cancel, and after the budget runs out, on an order-800 solve.
+void cancelTable() {
+    const exact::System s = readSystem(randomTexts(800, Kind::Decimals, 4242));
+    std::printf("\nCancel and budget on an order-800 solve (decimals)\n");
+    for (int k = 0; k < 3; ++k) {
+        exact::Options o;
+        const auto start = Clock::now();
+        Clock::time_point asked{};
+        o.cancelled = [&] {
+            if (asked == Clock::time_point{} && seconds(start, Clock::now()) > 0.3)
+                asked = Clock::now();
+            return asked != Clock::time_point{};
+        };
+        const exact::Answer ans = exact::Solve(s, o);
+        std::printf("cancel asked after %.3f s: returned %.1f ms later (%s)\n",
+                    seconds(start, asked), 1000 * seconds(asked, Clock::now()),
+                    ans.outcome == exact::Outcome::Cancelled ? "cancelled" : "not cancelled");
+    }
+    exact::Options o;
+    o.memoryBudget = std::size_t{8} << 20;
+    const auto start = Clock::now();
+    const exact::Answer ans = exact::Solve(s, o);
+    std::printf("budget of 8 MB: %s after %.3f s\n",
+                ans.outcome == exact::Outcome::OutOfMemory ? "out of memory" : "no limit hit",
+                seconds(start, Clock::now()));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const std::vector<std::size_t> orders =
-        quick ? std::vector<std::size_t>{10, 50}
-              : std::vector<std::size_t>{10, 50, 100, 200, 400, 800};
+    const bool singularOnly = argc > 1 && std::strcmp(argv[1], "--singular") == 0;
+    if (argc > 1 && std::strcmp(argv[1], "--cancel") == 0) {
+        cancelTable();
+        return 0;
+    }
+    const std::size_t upTo =
+        argc > 2 && std::strcmp(argv[1], "--up-to") == 0 ? std::strtoul(argv[2], nullptr, 10) : 800;
+    std::vector<std::size_t> orders;
+    for (std::size_t n : {10, 50, 100, 200, 400, 800})
+        if (n <= (quick ? 50 : upTo)) orders.push_back(n);
     std::printf("phase = read (every cell's text, exactly) + solve (in the helper process)\n"
                 "+ round (each X(i) in lowest terms and its nearest double) + format (every\n"
                 "fraction as text);\n"
                 "+det = the same phase with the exact determinant; bare = fmpq_mat_solve_dixon;\n"
                 "ratio = phase / bare; work MB = the most FLINT and GMP held at once in the\n"
-                "helper (what the memory budget counts); digits = the longest fraction of X\n\n");
-    uniqueTable(orders, quick);
+                "helper (what the memory budget counts; 0: solved in the calling thread, as short\n"
+                "decimals are up to order 100); digits = the longest fraction of X\n\n");
+    if (!singularOnly) uniqueTable(orders, quick);
     singularTable(quick ? std::vector<std::size_t>{20} : std::vector<std::size_t>{50, 200}, quick);
+    if (!quick && !singularOnly) cancelTable();
     return 0;
 }

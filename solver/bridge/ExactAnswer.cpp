@@ -157,7 +157,8 @@ void DescribeExact(const exact::Answer& answer, Answer& record) {
         record.exactStatusLine = texts::kExactOutOfMemory.arg(kExactBudget >> 20);
         return;
     case exact::Outcome::OutOfTime:
-        record.exactStatusLine = texts::kExactOutOfTime.arg(kExactTimeLimitMs / 1000);
+        record.exactStatusLine =
+            texts::kExactOutOfTime.arg(FloatToStrF(kExactTimeLimitMs / 1000.0, 2));
         return;
     case exact::Outcome::Failed:
         record.exactStatusLine = texts::kExactFailed.arg(QString::fromStdString(answer.failure));

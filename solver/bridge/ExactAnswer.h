@@ -20,10 +20,15 @@ namespace solver {
 // Up to this order the exact answer is computed after every solve, as a phase of its own: it
 // takes at most about a quarter of a second here (bench/README.md). Above it, on request.
 inline constexpr int kExactOrder = 200;
-// What the exact work may take beyond what the program holds, and how long a solve waits for
-// it by itself before it gives the answer without it.
+// Up to this order the exact answer is worked out in the window's own thread: a few
+// milliseconds for a system typed by hand, too short for the window's controls to stop.
+inline constexpr std::size_t kExactInlineOrder = 24;
+// How long a solve waits for the exact answer by itself before it gives the answer without it
+// (a quarter of a second: decimals of order 200 take about a tenth, fractions with many
+// denominators ten times as long), and what the exact work may take beyond what the program
+// holds (order 800 takes 33 MB of decimals, 101 MB of fractions).
+inline constexpr int kExactTimeLimitMs = 250;
 inline constexpr std::size_t kExactBudget = std::size_t{1} << 30;
-inline constexpr int kExactTimeLimitMs = 2000;
 
 // The exact system of the grids: A's cells (c, r) as A[r][c], B's column 0. tooLong: a cell's
 // value is too close to zero to hold exactly, and the system has no exact answer to offer.

@@ -486,7 +486,7 @@ bool runElimination(GridSolve& run, std::size_t n) {
 void runExact(GridSolve& run, std::size_t n, int timeLimitMs) {
     // A system typed by hand takes a few milliseconds, in this thread: no window's controls
     // need to stop for it.
-    if (n <= exact::kInProcessOrder) {
+    if (n <= kExactInlineOrder) {
         run.ComputeExact({}, timeLimitMs, false);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,8 +110,8 @@ public:
     void rational(fmpq* x) {
         integer(fmpq_numref(x));
         integer(fmpq_denref(x));
+        // The helper sends lowest terms; a gcd here would cost as much as the rounding.
         if (fmpz_sgn(fmpq_denref(x)) <= 0) throw Malformed{};
-        fmpq_canonicalise(x);
     }
     RationalMatrix rationalMatrix() {
         const std::size_t r = count(0), c = count(0);
@@ -145,6 +147,12 @@ private:
 
 std::string encode(const Answer& a) {
     Writer w;
+    std::size_t size = 256;
+    for (std::size_t i = 0; i < a.x.rows(); ++i)
+        for (std::size_t c = 0; c < a.x.cols(); ++c)
+            size += 32 + fmpz_sizeinbase(fmpq_numref(a.x.at(i, c)), 2) / 8 +
+                    fmpz_sizeinbase(fmpq_denref(a.x.at(i, c)), 2) / 8;
+    w.bytes.reserve(size);
     w.word(static_cast<std::uint64_t>(a.outcome));
     w.word(a.rankA);
     w.word(a.rankAB);
@@ -290,8 +298,11 @@ bool writeAll(int fd, std::string_view s) {
     __flint_set_memory_functions(helperAlloc, helperCalloc, helperRealloc, helperFree);
     std::set_new_handler(outOfMemory);
     if (options.memoryBudget && AddressSpaceLimited()) {
-        const std::size_t limit = addressSpace() + options.memoryBudget;
-        const rlimit rl{limit, limit};
+        // Within whatever limit the program already runs under.
+        rlimit rl{};
+        getrlimit(RLIMIT_AS, &rl);
+        const rlim_t limit = static_cast<rlim_t>(addressSpace() + options.memoryBudget);
+        rl.rlim_cur = std::min(limit, rl.rlim_max);
         if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(kFailedExit);
     }
     try {
@@ -325,12 +336,23 @@ Answer outcome(Outcome o, std::string why = {}) {
 bool SmallEnoughToSolveHere(const System& system) {
     const std::size_t n = system.a.rows();
     if (n > kInProcessOrder || system.b.cols() > 1) return false;
-    for (const RationalMatrix* m : {&system.a, &system.b})
-        for (std::size_t i = 0; i < m->rows(); ++i)
-            for (std::size_t j = 0; j < m->cols(); ++j)
-                if (fmpz_bits(fmpq_numref(m->at(i, j))) > kInProcessBits ||
-                    fmpz_bits(fmpq_denref(m->at(i, j))) > kInProcessBits)
-                    return false;
+    if (n == 0) return true;
+    // Dixon's lifting costs about n³·w² for rows of w bits in whole numbers (the least common
+    // denominator of the row times its largest numerator): w may grow as n shrinks.
+    const double scale = static_cast<double>(kInProcessOrder) / static_cast<double>(n);
+    const auto bits = static_cast<flint_bitcnt_t>(static_cast<double>(kInProcessBits) *
+                                                  std::sqrt(scale * scale * scale));
+    Integer lcm;
+    for (std::size_t i = 0; i < n; ++i) {
+        fmpz_one(lcm.get());
+        flint_bitcnt_t top = 0;
+        for (std::size_t j = 0; j <= n; ++j) {
+            const fmpq* v = j < n ? system.a.at(i, j) : system.b.at(i, 0);
+            top = std::max(top, fmpz_bits(fmpq_numref(v)));
+            fmpz_lcm(lcm.get(), lcm.get(), fmpq_denref(v));
+            if (fmpz_bits(lcm.get()) + top > bits) return false;
+        }
+    }
     return true;
 }
 
@@ -349,6 +371,7 @@ Answer Solve(const System& system, const Options& options) {
     }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return outcome(Outcome::Failed, std::strerror(errno));
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         const int e = errno;
@@ -357,6 +380,10 @@ Answer Solve(const System& system, const Options& options) {
         return outcome(e == ENOMEM ? Outcome::OutOfMemory : Outcome::Failed, std::strerror(e));
     }
     if (pid == 0) {
+        // The helper dies with the thread that started it (a crash or kill of the program
+        // included) instead of computing on for nobody.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(kFailedExit);
         close(fds[0]);
         runHelper(fds[1], system, options);
     }

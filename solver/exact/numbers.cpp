@@ -24,7 +24,11 @@ Significant significant(const DecimalParts& d) {
     if (first == std::string_view::npos) return s;
     const std::size_t last = d.digits.find_last_not_of('0');
     s.digits.assign(d.digits.substr(first, last - first + 1));
-    s.exponent = d.exponent + static_cast<std::int64_t>(d.digits.size() - 1 - last);
+    // The reader's exponents stay within ±1e15 and a few; wider ones are held to ±2^60 so that
+    // no sum or difference below can overflow.
+    constexpr std::int64_t kWide = std::int64_t{1} << 60;
+    s.exponent = std::clamp(d.exponent, -kWide, kWide) +
+                 static_cast<std::int64_t>(d.digits.size() - 1 - last);
     return s;
 }
 

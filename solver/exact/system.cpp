@@ -23,9 +23,7 @@ private:
     fmpz* v_;
 };
 
-// A prime for the quick rank test; below 2^21 FLINT's elimination modulo it is quickest. When
-// it divides det A (about one system in a million), the exact path below still answers.
-constexpr ulong kPrime = 1048583; // n_nextprime(2^20)
+constexpr ulong kPrime = kRankTestPrime;
 
 std::size_t rankModPrime(const IntegerMatrix& a) {
     nmod_mat_t m;
@@ -136,6 +134,186 @@ bool findDependences(Answer& ans, const IntegerMatrix& a, const IntegerMatrix& b
     return true;
 }
 
+// Pivot columns of a reduced row echelon form modulo the prime.
+std::vector<std::size_t> pivotsMod(const nmod_mat_t r, std::size_t rank) {
+    std::vector<std::size_t> p;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < rank; ++i) {
+        while (nmod_mat_entry(r, static_cast<slong>(i), static_cast<slong>(j)) == 0)
+            ++j;
+        p.push_back(j);
+    }
+    return p;
+}
+
+// Keeps the first maxCount dependences (in ascending order of their row) and, when the system
+// has no solution, always one that proves it.
+void keepDependences(Answer& ans, std::vector<Dependence>&& all, std::size_t maxCount) {
+    std::vector<Dependence> kept;
+    bool proves = false;
+    for (std::size_t k = 0; k < all.size() && k < maxCount; ++k) {
+        proves = proves || !all[k].holdsInB;
+        kept.push_back(std::move(all[k]));
+    }
+    for (std::size_t k = maxCount; k < all.size() && !proves; ++k) {
+        if (all[k].holdsInB) continue;
+        if (kept.empty())
+            kept.push_back(std::move(all[k]));
+        else
+            kept.back() = std::move(all[k]);
+        proves = true;
+    }
+    ans.dependences = std::move(kept);
+}
+
+// The singular case from the rank profiles of A modulo the prime: its first independent rows
+// R and columns C give a non-singular block A[R, C]; Dixon's lifting on that block gives every
+// other row as a combination of the rows R, and (when B agrees) the basic unknowns C in terms
+// of the free ones. Everything is checked exactly against all of A and B: the combinations
+// prove rank A ≤ |R|, the solvable block proves rank A ≥ |R|, and the combinations applied to
+// B decide between no solution and infinitely many. False when a check fails (the prime was
+// unlucky): the echelon form decides then.
+bool singularByProfile(Answer& ans, const IntegerMatrix& a, const IntegerMatrix& b,
+                       IntegerVector& rowFactors, const Options& options) {
+    const std::size_t n = a.rows(), m = b.cols();
+    std::vector<std::size_t> rows, cols;
+    {
+        nmod_mat_t am, at;
+        nmod_mat_init(am, static_cast<slong>(n), static_cast<slong>(n), kPrime);
+        nmod_mat_init(at, static_cast<slong>(n), static_cast<slong>(n), kPrime);
+        fmpz_mat_get_nmod_mat(am, a.get());
+        nmod_mat_transpose(at, am);
+        const auto rc = static_cast<std::size_t>(nmod_mat_rref(am));
+        const auto rr = static_cast<std::size_t>(nmod_mat_rref(at));
+        if (rc == rr) {
+            cols = pivotsMod(am, rc);
+            rows = pivotsMod(at, rr);
+        }
+        nmod_mat_clear(am);
+        nmod_mat_clear(at);
+        if (rc != rr) return false;
+    }
+    const std::size_t r = rows.size(), f = n - r;
+    std::vector<bool> isRow(n, false), isCol(n, false);
+    for (std::size_t i : rows)
+        isRow[i] = true;
+    for (std::size_t j : cols)
+        isCol[j] = true;
+    std::vector<std::size_t> others, freeCols; // dependent rows, free unknowns
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!isRow[i]) others.push_back(i);
+        if (!isCol[i]) freeCols.push_back(i);
+    }
+
+    // Row others[k] of the scaled A = Σ_i y(i, k)·row rows[i], from A[R, C]ᵀ·y = A[others, C]ᵀ;
+    // in whole numbers yn / yd.
+    IntegerMatrix yn(r, f);
+    Integer yd(1);
+    if (r > 0 && f > 0) {
+        IntegerMatrix mt(r, r), rhs(r, f);
+        for (std::size_t i = 0; i < r; ++i) {
+            for (std::size_t j = 0; j < r; ++j)
+                fmpz_set(mt.at(i, j), a.at(rows[j], cols[i]));
+            for (std::size_t k = 0; k < f; ++k)
+                fmpz_set(rhs.at(i, k), a.at(others[k], cols[i]));
+        }
+        RationalMatrix y(r, f);
+        if (!fmpq_mat_solve_fmpz_mat_dixon(y.get(), mt.get(), rhs.get())) return false;
+        fmpq_mat_get_fmpz_mat_matwise(yn.get(), yd.get(), y.get());
+    }
+    // Check on every column: ynᵀ·A[R, :] = yd·A[others, :]; and the same combinations of B.
+    IntegerMatrix ynT(f, r), aR(r, n), bR(r, m), aF(f, n), bF(f, m);
+    fmpz_mat_transpose(ynT.get(), yn.get());
+    for (std::size_t i = 0; i < r; ++i) {
+        for (std::size_t j = 0; j < n; ++j)
+            fmpz_set(aR.at(i, j), a.at(rows[i], j));
+        for (std::size_t c = 0; c < m; ++c)
+            fmpz_set(bR.at(i, c), b.at(rows[i], c));
+    }
+    for (std::size_t k = 0; k < f; ++k) {
+        for (std::size_t j = 0; j < n; ++j)
+            fmpz_mul(aF.at(k, j), a.at(others[k], j), yd.get());
+        for (std::size_t c = 0; c < m; ++c)
+            fmpz_mul(bF.at(k, c), b.at(others[k], c), yd.get());
+    }
+    IntegerMatrix combA(f, n), combB(f, m), residual(f, m);
+    if (r > 0) {
+        fmpz_mat_mul(combA.get(), ynT.get(), aR.get());
+        fmpz_mat_mul(combB.get(), ynT.get(), bR.get());
+    }
+    if (!(combA == aF)) return false;
+    fmpz_mat_sub(residual.get(), bF.get(), combB.get());
+
+    ans.rankA = r;
+    ans.rankAB = r + static_cast<std::size_t>(fmpz_mat_rank(residual.get()));
+    ans.determinantKnown = true; // zero
+    std::vector<Dependence> deps(f);
+    Integer num, den;
+    for (std::size_t k = 0; k < f; ++k) {
+        Dependence& d = deps[k];
+        d.row = others[k];
+        d.holdsInB = fmpz_mat_is_zero_row(residual.get(), static_cast<slong>(k));
+        // Row of A: rowFactors[row]·A[row] = Σ y·rowFactors[rows[i]]·A[rows[i]].
+        fmpz_mul(den.get(), yd.get(), rowFactors[d.row]);
+        for (std::size_t i = 0; i < r; ++i) {
+            if (fmpz_is_zero(yn.at(i, k))) continue;
+            if (rows[i] > d.row) return false; // not the first independent rows after all
+            fmpz_mul(num.get(), yn.at(i, k), rowFactors[rows[i]]);
+            Dependence::Term t{rows[i], Rational()};
+            fmpq_set_fmpz_frac(t.coefficient.get(), num.get(), den.get());
+            d.terms.push_back(std::move(t));
+        }
+    }
+    keepDependences(ans, std::move(deps), options.maxDependences);
+    if (ans.rankAB > ans.rankA) {
+        ans.outcome = Outcome::NoSolution;
+        return true;
+    }
+
+    // Infinitely many: A[R, C]·x_C = B[R] − A[R, free]·t, checked on every row.
+    GeneralSolution& g = ans.general;
+    g.basic = cols;
+    g.free = freeCols;
+    const std::size_t nf = freeCols.size();
+    RationalMatrix sol(n, m + nf); // rows: unknowns
+    if (r > 0) {
+        IntegerMatrix block(r, r), rhs(r, m + nf);
+        for (std::size_t i = 0; i < r; ++i) {
+            for (std::size_t j = 0; j < r; ++j)
+                fmpz_set(block.at(i, j), a.at(rows[i], cols[j]));
+            for (std::size_t c = 0; c < m; ++c)
+                fmpz_set(rhs.at(i, c), b.at(rows[i], c));
+            for (std::size_t k = 0; k < nf; ++k)
+                fmpz_neg(rhs.at(i, m + k), a.at(rows[i], freeCols[k]));
+        }
+        RationalMatrix x(r, m + nf);
+        if (!fmpq_mat_solve_fmpz_mat_dixon(x.get(), block.get(), rhs.get())) return false;
+        for (std::size_t j = 0; j < r; ++j)
+            for (std::size_t c = 0; c < m + nf; ++c)
+                fmpq_set(sol.at(cols[j], c), x.at(j, c));
+    }
+    for (std::size_t k = 0; k < nf; ++k)
+        fmpq_one(sol.at(freeCols[k], m + k));
+    IntegerMatrix sn(n, m + nf), as(n, m + nf), want(n, m + nf);
+    Integer sd;
+    fmpq_mat_get_fmpz_mat_matwise(sn.get(), sd.get(), sol.get());
+    fmpz_mat_mul(as.get(), a.get(), sn.get());
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < m; ++c)
+            fmpz_mul(want.at(i, c), b.at(i, c), sd.get());
+    if (!(as == want)) return false;
+    g.particular = RationalMatrix(n, m);
+    g.directions = RationalMatrix(n, nf);
+    for (std::size_t u = 0; u < n; ++u) {
+        for (std::size_t c = 0; c < m; ++c)
+            fmpq_set(g.particular.at(u, c), sol.at(u, c));
+        for (std::size_t k = 0; k < nf; ++k)
+            fmpq_set(g.directions.at(u, k), sol.at(u, m + k));
+    }
+    ans.outcome = Outcome::Infinite;
+    return true;
+}
+
 Answer failed(std::string why) {
     Answer a;
     a.outcome = Outcome::Failed;
@@ -238,8 +416,14 @@ Answer SolveHere(const System& s, const Options& options) {
         }
     }
 
-    // A singular modulo the prime (or Dixon refused): the reduced row echelon form of [A|B]
-    // decides, exactly.
+    // A singular modulo the prime: its rank profile there, checked exactly.
+    {
+        Answer profiled;
+        if (singularByProfile(profiled, a, b, rowFactors, options)) return profiled;
+    }
+
+    // The prime divided det A or hid the rank: the reduced row echelon form of [A|B] decides,
+    // exactly.
     IntegerMatrix ab(n, n + m), r(n, n + m);
     fmpz_mat_concat_horizontal(ab.get(), a.get(), b.get());
     Integer den;

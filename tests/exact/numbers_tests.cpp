@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -111,6 +112,10 @@ TEST(ExactReader, FractionsCancelTheirExponentsBeforeAnythingGrows) {
         {{false, "1", -500'000}, {false, "1", 500'002}, ReadStatus::Number, pow10q(-1'000'002)},
         {{false, "1", -500'000}, {false, "1", 500'003}, ReadStatus::TooLong, mpq_class(0)},
         {{false, "1", -300}, {false, "1", 300}, ReadStatus::Number, pow10q(-600)},
+        {{false, "1", INT64_MAX}, {false, "1", INT64_MIN}, ReadStatus::NotANumber, mpq_class(0)},
+        {{false, "1", INT64_MIN}, {false, "1", INT64_MAX}, ReadStatus::TooLong, mpq_class(0)},
+        // Exponents beyond 2^60 count as 2^60; the trailing zero still counts.
+        {{true, "10", INT64_MAX}, {false, "1", INT64_MAX}, ReadStatus::Number, mpq_class(-10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.p.digits) + "e" + std::to_string(c.p.exponent) + " / " +
@@ -146,6 +151,12 @@ bool isCorrectlyRounded(const mpq_class& x, double d) {
         }
     }
     return true;
+}
+
+TEST(ExactRounding, MpfrKeepsItsExponentRangePerThread) {
+    // ToDouble narrows MPFR's exponent range for one rounding; with a range per thread that is
+    // safe from any thread.
+    EXPECT_TRUE(mpfr_buildopt_tls_p());
 }
 
 TEST(ExactRounding, HardQuotientsRoundOnceToNearestEven) {

@@ -1,16 +1,22 @@
 // The exact system against answers worked out here: closed forms, and a plain Gauss–Jordan
 // elimination over GMP's rationals.
 
+#include "exact/numbers.h"
 #include "exact/system.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -160,7 +166,8 @@ void expectUnique(const exact::Answer& ans, const Matrix& expected) {
 struct UniqueCase {
     std::string name;
     Matrix a, b;
-    Matrix x; // empty: from the reference elimination
+    Matrix x;                          // empty: from the reference elimination
+    std::size_t denominatorDigits = 1; // at least
 };
 
 std::vector<UniqueCase> uniqueCases() {
@@ -179,19 +186,18 @@ std::vector<UniqueCase> uniqueCases() {
         cases.push_back(
             {"Hilbert " + std::to_string(n), h, rowSums(h), Matrix(n, std::vector<mpq_class>{1})});
     }
-    // [[1, 1], [1, 1 + 10^-200]]·X = [1, 2]: X = [1 − 10^200, 10^200]; with B = [1, 3/7] a
-    // 200-digit denominator comes in through the inverse.
+    // [[1, 1], [1, 1 + t]]·X = [1, 2] with t = 1/(10^200 + 3): X = [1 − 1/t, 1/t], whole
+    // numbers of 201 digits; with a third in A and 3/7 in B a 200-digit denominator comes in
+    // through the inverse.
     mpz_class p200;
     mpz_ui_pow_ui(p200.get_mpz_t(), 10, 200);
     const mpq_class tiny = mpq_class(1) / mpq_class(p200 + 3);
-    cases.push_back({"200-digit denominator",
+    cases.push_back({"201-digit whole answer",
                      {{1, 1}, {1, 1 + tiny}},
                      column({1, 2}),
                      column({mpq_class(1 - (p200 + 3)), mpq_class(p200 + 3)})});
-    cases.push_back({"200-digit denominator, fractions",
-                     {{q("1/3"), 1}, {1, 1 + tiny}},
-                     column({q("3/7"), 2}),
-                     {}});
+    cases.push_back(
+        {"200-digit denominator", {{q("1/3"), 1}, {1, 1 + tiny}}, column({q("3/7"), 2}), {}, 200});
     // Exponents of ±300 in A and B.
     mpz_class p300;
     mpz_ui_pow_ui(p300.get_mpz_t(), 10, 300);
@@ -225,6 +231,7 @@ TEST(ExactSystem, NonSingularSystemsGiveTheirExactAnswerAndDeterminant) {
         o.determinant = true;
         const exact::Answer ans = exact::SolveHere(makeSystem(c.a, c.b), o);
         expectUnique(ans, ref.x);
+        EXPECT_GE(exact::DigitCount(ans.denominator), c.denominatorDigits);
         ASSERT_TRUE(ans.determinantKnown);
         EXPECT_EQ(toMpq(ans.determinant), ref.det);
         EXPECT_FALSE(exact::SolveHere(makeSystem(c.a, c.b)).determinantKnown); // not asked for
@@ -354,6 +361,99 @@ TEST(ExactSystem, SingularSystemsAreClassifiedWithRanksSolutionsAndDependences) 
     }
 }
 
+TEST(ExactSystem, RandomLowRankSystemsAgreeWithTheReference) {
+    // A = L·R of n×r and r×n random fractions (rank ≤ r), B = A·x0 (consistent) or random,
+    // one or two columns.
+    std::mt19937_64 rng(2026);
+    auto small = [&] { return frac(static_cast<long>(rng() % 9) - 4, 1 + rng() % 3); };
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::size_t n = 1 + rng() % 7, r = rng() % (n + 1), m = 1 + rng() % 2;
+        Matrix l(n, std::vector<mpq_class>(r)), rt(r, std::vector<mpq_class>(n));
+        for (auto& row : l)
+            for (auto& v : row)
+                v = small();
+        for (auto& row : rt)
+            for (auto& v : row)
+                v = small();
+        Matrix a(n, std::vector<mpq_class>(n, 0)), b(n, std::vector<mpq_class>(m, 0));
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j)
+                for (std::size_t k = 0; k < r; ++k)
+                    a[i][j] += l[i][k] * rt[k][j];
+        const bool consistent = rng() & 1;
+        for (std::size_t c = 0; c < m; ++c) {
+            std::vector<mpq_class> x0(n);
+            for (auto& v : x0)
+                v = small();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (consistent) {
+                    for (std::size_t j = 0; j < n; ++j)
+                        b[i][c] += a[i][j] * x0[j];
+                } else {
+                    b[i][c] = small();
+                }
+            }
+        }
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", n = " + std::to_string(n));
+        const Reference ref = eliminate(a, b);
+        const exact::Answer ans = exact::SolveHere(makeSystem(a, b));
+        EXPECT_EQ(ans.rankA, ref.rankA);
+        EXPECT_EQ(ans.rankAB, ref.rankAB);
+        if (ref.rankA == n) {
+            expectUnique(ans, ref.x);
+            continue;
+        }
+        ASSERT_EQ(ans.outcome,
+                  ref.rankAB > ref.rankA ? exact::Outcome::NoSolution : exact::Outcome::Infinite)
+            << ans.failure;
+        if (ans.outcome == exact::Outcome::Infinite)
+            expectGeneralSolution(ans.general, a, b, ref.rankA);
+        ASSERT_EQ(ans.dependences.size(), n - ref.rankA);
+        expectDependences(ans.dependences, a, b);
+    }
+}
+
+TEST(ExactSystem, APrimeThatHidesTheRankChangesNothing) {
+    // Multiples of the quick rank test's prime fool it; the answer stays exact.
+    const mpq_class p(static_cast<unsigned long>(exact::kRankTestPrime));
+    struct Case {
+        std::string name;
+        Matrix a, b;
+        exact::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"A = p·[[2, 1], [1, 1]]", {{2 * p, p}, {p, p}}, column({1, 2}), exact::Outcome::Unique},
+        {"det A = p", {{1, 0}, {0, p}}, column({1, 1}), exact::Outcome::Unique},
+        {"A = p·[[1, 2], [2, 4]], consistent",
+         {{p, 2 * p}, {2 * p, 4 * p}},
+         column({1, 2}),
+         exact::Outcome::Infinite},
+        {"A = p·[[1, 2], [2, 4]], inconsistent",
+         {{p, 2 * p}, {2 * p, 4 * p}},
+         column({1, 3}),
+         exact::Outcome::NoSolution},
+        {"rank 2 of 3 modulo p, 3 exactly",
+         {{1, 2, 3}, {4, 5, 6}, {5, 7, 9 + p}},
+         column({1, 2, 3}),
+         exact::Outcome::Unique},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reference ref = eliminate(c.a, c.b);
+        const exact::Answer ans = exact::SolveHere(makeSystem(c.a, c.b));
+        ASSERT_EQ(ans.outcome, c.outcome) << ans.failure;
+        EXPECT_EQ(ans.rankA, ref.rankA);
+        EXPECT_EQ(ans.rankAB, ref.rankAB);
+        if (c.outcome == exact::Outcome::Unique) expectUnique(ans, ref.x);
+        if (c.outcome == exact::Outcome::Infinite)
+            expectGeneralSolution(ans.general, c.a, c.b, ref.rankA);
+        if (c.outcome != exact::Outcome::Unique) {
+            ASSERT_EQ(ans.dependences.size(), c.a.size() - ref.rankA);
+            expectDependences(ans.dependences, c.a, c.b);
+        }
+    }
+}
+
 TEST(ExactSystem, TheSumOfTwoRowsIsNamedAsSuch) {
     const Matrix a = {{1, 2, 3}, {4, 5, 6}, {5, 7, 9}};
     const exact::Answer ans = exact::SolveHere(makeSystem(a, column({1, 2, 3})));
@@ -474,11 +574,22 @@ TEST(ExactHelper, SmallSystemsAreSolvedWithoutTheHelper) {
     expectUnique(ans, textbook.x);
     o.cancelled = [] { return true; };
     EXPECT_EQ(exact::Solve(s, o).outcome, exact::Outcome::Cancelled);
-    // Order 25, or long entries, go to the helper.
-    EXPECT_FALSE(exact::SmallEnoughToSolveHere(randomSystem(25, 1)));
+    // Order 100 of decimals stays; order 101, long entries or many distinct denominators in a
+    // row go to the helper.
+    EXPECT_TRUE(exact::SmallEnoughToSolveHere(randomSystem(100, 1)));
+    EXPECT_FALSE(exact::SmallEnoughToSolveHere(randomSystem(101, 1)));
     exact::System longEntry = makeSystem(textbook.a, textbook.b);
-    fmpz_set_str(fmpq_numref(longEntry.a.at(0, 0)), std::string(40, '7').c_str(), 10);
+    fmpz_set_str(fmpq_numref(longEntry.a.at(0, 0)), std::string(5000, '7').c_str(), 10);
     EXPECT_FALSE(exact::SmallEnoughToSolveHere(longEntry));
+    const unsigned long p[] = {1000003, 1000033, 1000037, 1000039, 1000081, 1000099, 1000117,
+                               1000121, 1000133, 1000151, 1000159, 1000171, 1000183, 1000187,
+                               1000193, 1000199, 1000211, 1000213, 1000231, 1000249, 1000253};
+    std::vector<std::vector<mpq_class>> wide(21, std::vector<mpq_class>(21, 1));
+    for (std::size_t j = 0; j < 21; ++j)
+        wide[0][j] = mpq_class(1, p[j] * p[j]); // row 1 in whole numbers: 21 × 40 bits
+    EXPECT_FALSE(exact::SmallEnoughToSolveHere(makeSystem(wide, Matrix(21, {1}))));
+    wide[0].assign(21, mpq_class(1, p[0]));
+    EXPECT_TRUE(exact::SmallEnoughToSolveHere(makeSystem(wide, Matrix(21, {1}))));
     o.cancelled = nullptr;
     EXPECT_EQ(exact::Solve(longEntry, o).outcome, exact::Outcome::OutOfMemory);
 }
@@ -505,6 +616,62 @@ TEST(ExactHelper, CancelEndsTheHelperAndLeavesNothingBehind) {
     EXPECT_THROW(exact::Solve(s, o), std::runtime_error);
     EXPECT_EQ(openDescriptors(), fds);
     EXPECT_TRUE(noChildLeft());
+}
+
+// The process whose parent is `parent`, or 0.
+pid_t childOf(pid_t parent) {
+    pid_t found = 0;
+    if (DIR* d = opendir("/proc")) {
+        while (dirent* e = readdir(d)) {
+            const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+            if (pid <= 0) continue;
+            std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const std::size_t close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 2));
+            char state;
+            long ppid = 0;
+            rest >> state >> ppid;
+            if (ppid == parent) found = pid;
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+// Gone, or a zombie waiting for whoever reaps orphans.
+bool gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+TEST(ExactHelper, TheHelperDiesWithTheProgram) {
+    const exact::System s = randomSystem(1200, 5); // half a minute of work
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        exact::Solve(s);
+        _exit(0);
+    }
+    pid_t helper = 0;
+    for (int i = 0; i < 500 && helper == 0; ++i) {
+        usleep(10'000);
+        helper = childOf(program);
+    }
+    ASSERT_NE(helper, 0) << "no helper started";
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+        ended = gone(helper);
+        if (!ended) usleep(10'000);
+    }
+    EXPECT_TRUE(ended) << "the helper computes on for nobody";
 }
 
 TEST(ExactHelper, ATimeLimitEndsTheHelperAsACancelDoes) {

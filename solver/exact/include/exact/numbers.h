@@ -12,7 +12,8 @@ namespace exact {
 
 // A decimal number as the reader splits it: value = (negative ? -1 : 1) × digits × 10^exponent,
 // digits '0'…'9' only (leading and trailing zeros allowed, none at all is zero). The reader
-// clamps exponents to ±1e15; any int64 exponent up to that size is handled here.
+// clamps exponents to ±1e15 (less the digits after the mark); any int64 is safe here, and those
+// beyond ±2^60 count as ±2^60.
 struct DecimalParts {
     bool negative = false;
     std::string_view digits;

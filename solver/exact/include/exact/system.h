@@ -6,7 +6,7 @@
 // Use from the window's worker:
 //   exact::System s(n, 1);            // fill s.a and s.b, e.g. with ReadDecimal/ReadFraction
 //   exact::Options o;
-//   o.memoryBudget = 1 << 30;         // bytes the exact work may take on top of the program
+//   o.memoryBudget = std::size_t{2} << 30; // bytes the exact work may take beyond the program
 //   o.cancelled = [&] { return progress.cancelRequested(); };
 //   exact::Answer x = exact::Solve(s, o);
 //   switch (x.outcome) { … }          // Unique, NoSolution, Infinite, Cancelled, OutOfMemory, …
@@ -20,6 +20,7 @@
 // The automatic phase after every solve: Options::timeLimit of about a quarter second (and an
 // order limit; bench/README.md has the figures); on request: no time limit, Отмена through
 // `cancelled`.
+//
 // Solve runs the work in a helper process forked from the caller, because FLINT's routines can
 // be neither interrupted nor kept within a memory budget from inside: the helper's allocations
 // are counted against the budget and its address space is limited to its size at the fork plus
@@ -29,10 +30,16 @@
 // The helper only reads the inherited copy of the system, computes with FLINT and GMP, and writes
 // its answer to a pipe; it never returns into the caller's code.
 //
-// A system of order up to kInProcessOrder with one column B and entries of at most
-// kInProcessBits bits in numerator and denominator (anything typed by hand) takes a few
-// milliseconds and well under a megabyte: Solve does its work in the calling thread, which
-// saves starting the helper (about as long as the work itself there).
+// A system of order n ≤ kInProcessOrder with one column B whose rows, each multiplied by the
+// least common denominator of its entries, hold whole numbers of at most
+// kInProcessBits·(kInProcessOrder/n)^1.5 bits (short decimals up to order 100, fractions with
+// 1–2-digit denominators up to order 60 or so) takes at most about 20 ms and well under a
+// megabyte: Solve does its work in the calling thread, which saves starting the helper (a few
+// milliseconds, as long as the work itself there); `cancelled` is asked once before, and the
+// time limit and the budget do not apply.
+//
+// FLINT reports no progress from inside its solvers: the progress window can name the phase
+// but has no percentage to show for it.
 //
 // SolveHere does the work in the calling process: no cancel, no budget. For tests and the
 // benchmark, and for callers that cannot fork.
@@ -129,7 +136,7 @@ struct Options {
     // 0: none. Beyond it the helper is ended as on cancel (Outcome::OutOfTime): for trying the
     // exact answer after every solve without ever making the user wait for it long.
     std::chrono::milliseconds timeLimit{0};
-    // The exact determinant of a non-singular A costs 15–20 % more than the answer (see
+    // The exact determinant of a non-singular A costs up to a fifth more than the answer (see
     // bench/README.md), so it is computed only when asked for.
     bool determinant = false;
     std::size_t maxDependences = 64;
@@ -138,8 +145,13 @@ struct Options {
     bool smallInProcess = true;
 };
 
-inline constexpr std::size_t kInProcessOrder = 24;
-inline constexpr std::size_t kInProcessBits = 128;
+// The prime of the quick rank test; below 2^21 FLINT's elimination modulo it is quickest. When
+// it divides det A or hides A's rank (about one system in a million, or one built for it), the
+// exact reduced row echelon form answers instead, slower.
+inline constexpr unsigned long kRankTestPrime = 1048583; // the first prime after 2^20
+
+inline constexpr std::size_t kInProcessOrder = 100;
+inline constexpr std::size_t kInProcessBits = 64;
 bool SmallEnoughToSolveHere(const System& system);
 
 // In a helper process: cancellable, within the budget (small systems: see above).
