@@ -133,8 +133,7 @@ inline const QString kRanks = QStringLiteral("Точный ранг A: %1, ра�
 inline const QString kDeterminant = QStringLiteral("Определитель A: %1");
 inline const QString kDeterminantLong = QStringLiteral("Определитель A: дробь из %1 цифр");
 // A row of A that is a combination of others ("строка 3 = строка 1 + строка 2").
-inline const QString kRowWord = QStringLiteral("строка %1");
-inline const QString kZeroRow = QStringLiteral("строка %1 = 0");
+inline const QString kRowWord = QStringLiteral("строка");
 inline const QString kDependenceNotInB = QStringLiteral(" (для B это равенство не выполняется)");
 // Why a refused system is refused, told from its exact answer.
 inline const QString kRefusedButNonSingular = QStringLiteral(

@@ -30,57 +30,16 @@ qsizetype digitsIn(const QString& text) {
     return std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
-// "(2/3)·", "5·", "" for a coefficient of magnitude 1; the sign is the caller's.
-QString coefficient(const exact::Rational& v) {
-    QString magnitude = fraction(v);
-    if (magnitude.startsWith('-')) magnitude.remove(0, 1);
-    if (magnitude == QStringLiteral("1")) return {};
-    if (magnitude.contains('/')) return '(' + magnitude + QStringLiteral(")·");
-    return magnitude + QStringLiteral("·");
-}
-
-// A sum of terms c·name as people write it: "2 − 3·t1 + (1/2)·t2", "строка 1 + строка 2".
-class Sum {
-public:
-    void Constant(const exact::Rational& v) {
-        if (!v.isZero()) text_ += fraction(v);
-    }
-    void Term(const exact::Rational& c, const QString& name) {
-        if (c.isZero()) return;
-        if (text_.isEmpty())
-            text_ = c.sign() < 0 ? QStringLiteral("−") : QString();
-        else
-            text_ += c.sign() < 0 ? QStringLiteral(" − ") : QStringLiteral(" + ");
-        text_ += coefficient(c) + name;
-    }
-    QString Text() const { return text_.isEmpty() ? QStringLiteral("0") : text_; }
-
-private:
-    QString text_;
-};
-
-QString parameter(std::size_t k) {
-    return QStringLiteral("t%1").arg(k + 1);
-}
-
 void describeGeneral(const exact::GeneralSolution& g, Answer& record) {
-    for (std::size_t k = 0; k < g.free.size(); ++k)
-        record.unknowns[g.free[k]].general = parameter(k);
-    for (std::size_t u : g.basic) {
-        Sum sum;
-        sum.Constant(g.particular.value(u, 0));
-        for (std::size_t k = 0; k < g.free.size(); ++k)
-            sum.Term(g.directions.value(u, k), parameter(k));
-        record.unknowns[u].general = sum.Text();
+    for (std::size_t u = 0; u < record.unknowns.size(); ++u) {
+        // "x1 = 1/3 + t1 - 2·t2": the unknown's side is the record's.
+        const QString text = QString::fromStdString(exact::SolutionText(g, u, 0, "x", "t"));
+        record.unknowns[u].general = text.section(QStringLiteral(" = "), 1);
     }
 }
 
 QString dependenceText(const exact::Dependence& d) {
-    if (d.terms.empty()) return texts::kZeroRow.arg(d.row + 1);
-    Sum sum;
-    for (const exact::Dependence::Term& t : d.terms)
-        sum.Term(t.coefficient, texts::kRowWord.arg(t.row + 1));
-    QString text = texts::kRowWord.arg(d.row + 1) + QStringLiteral(" = ") + sum.Text();
+    QString text = QString::fromStdString(exact::DependenceText(d, texts::kRowWord.toStdString()));
     if (!d.holdsInB) text += texts::kDependenceNotInB;
     return text;
 }

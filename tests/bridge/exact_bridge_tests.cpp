@@ -185,11 +185,11 @@ private slots:
         QVERIFY2(s.details[0].contains(QStringLiteral("строка 3 = строка 1 + строка 2")),
                  qPrintable(s.details[0]));
         if (consistent) {
-            // One parameter: x3 = t1 is free, and x = t1, y = 3 − 2·t1 solve x + 2y + 3z = 6
+            // One parameter: x3 = t1 is free, and x = t1, y = 3 - 2·t1 solve x + 2y + 3z = 6
             // and 4x + 5y + 6z = 15 with z = t1.
             QCOMPARE(answer.unknowns[2].general, QStringLiteral("t1"));
             QCOMPARE(answer.unknowns[0].general, QStringLiteral("t1"));
-            QCOMPARE(answer.unknowns[1].general, QStringLiteral("3 − 2·t1"));
+            QCOMPARE(answer.unknowns[1].general, QStringLiteral("3 - 2·t1"));
         } else {
             QVERIFY(answer.classificationLine.startsWith(QStringLiteral("Решений нет")));
         }
