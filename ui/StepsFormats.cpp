@@ -129,8 +129,8 @@ Section systemSection(const steps::Trace& t) {
             "точно; шаги только в десятичных."))}));
     s.blocks.push_back(matrixBlock(QStringLiteral("[A | B]"), t.start, {}, t.exactStart, {}));
     if (!t.screened)
-        s.blocks.push_back(line({words(QStringLiteral(
-            "Решение без проверки строк, как вы просили: пары строк не сравнивались."))}));
+        s.blocks.push_back(line({words(QStringLiteral("Решение без проверки строк, как вы просили: "
+                                                      "её пары ниже ничего не останавливают."))}));
     return s;
 }
 
@@ -146,7 +146,8 @@ Line rowValues(const steps::Trace& t, std::size_t r) {
 
 Section checkSection(const steps::Trace& t) {
     Section s;
-    s.title = QStringLiteral("Проверка строк");
+    s.title = t.screened ? QStringLiteral("Проверка строк")
+                         : QStringLiteral("Проверка строк (решение без неё)");
     s.blocks.push_back(line({words(QStringLiteral(
         "Пары строк сравниваются по порядку (1 и 2, 1 и 3, …, 2 и 3, …): для каждого столбца "
         "разность «нижняя − верхняя», усечённая к нулю до целого. Пара различна, как только "
@@ -173,12 +174,19 @@ Section checkSection(const steps::Trace& t) {
         if (!p.passed) {
             s.blocks.push_back(line(rowValues(t, p.upper)));
             s.blocks.push_back(line(rowValues(t, p.lower)));
-            s.blocks.push_back(
-                line({words(QStringLiteral("Отказ: «%1» Дальше пары не сравниваются.")
-                                .arg(texts::kLinearDependence))}));
+            if (t.screened)
+                s.blocks.push_back(
+                    line({words(QStringLiteral("Отказ: «%1» Дальше пары не сравниваются.")
+                                    .arg(texts::kLinearDependence))}));
+            else
+                s.blocks.push_back(line(
+                    {words(QStringLiteral(
+                               "Здесь проверка отказала бы: «%1» Вы попросили решить без неё, и "
+                               "исключение идёт дальше.")
+                               .arg(texts::kLinearDependence))}));
         }
     }
-    if (t.outcome != solver::Outcome::LinearDependence)
+    if (t.pairs.back().passed)
         s.blocks.push_back(line({words(
             QStringLiteral("Проверка пройдена: все пары (%1) различны.").arg(t.pairs.size()))}));
     return s;
@@ -499,7 +507,7 @@ QString matrixLatex(const steps::Matrix<QString>& m, const steps::Matrix<bool>& 
 std::vector<Section> Sections(const steps::Trace& t) {
     std::vector<Section> out;
     out.push_back(systemSection(t));
-    if (t.screened) out.push_back(checkSection(t));
+    out.push_back(checkSection(t));
     for (const steps::EliminationStep& st : t.steps)
         out.push_back(eliminationSection(t, st));
     if (t.outcome == solver::Outcome::Solved) out.push_back(backSection(t));

@@ -137,7 +137,8 @@ Trace TraceSolve(std::size_t n, const double* a, const double* b, bool screen,
     }
     bool exactRuns = e.has_value();
 
-    if (screen && !checkRows(m, n, trace)) {
+    // Without the check the pairs are still compared, to show what it would have said.
+    if (!checkRows(m, n, trace) && screen) {
         trace.outcome = solver::Outcome::LinearDependence;
         return trace;
     }

@@ -67,7 +67,9 @@ private slots:
         QVERIFY(anyway.answer && anyway.answer->steps);
         const steps::Trace& t = *anyway.answer->steps;
         QVERIFY(!t.screened);
-        QVERIFY(t.pairs.empty());
+        // The pair that the check refused is still shown, though it stopped nothing.
+        QCOMPARE(t.pairs.size(), std::size_t(1));
+        QVERIFY(!t.pairs[0].passed);
         QCOMPARE(int(t.outcome), int(solver::Outcome::ZeroPivot));
         QCOMPARE(t.steps.size(), std::size_t(1));
     }

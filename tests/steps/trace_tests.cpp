@@ -196,7 +196,13 @@ void expectSameRun(std::size_t n, const System& s, bool screen) {
         EXPECT_EQ(trace.pairs.size(), n * (n - 1) / 2) << "every pair is compared";
     }
     if (!screen) {
-        EXPECT_TRUE(trace.pairs.empty());
+        // The pairs are those the check would have compared, up to the one that would stop it.
+        const steps::Trace checked = steps::TraceSolve(n, s.a.data(), s.b.data(), true);
+        ASSERT_EQ(trace.pairs.size(), checked.pairs.size());
+        for (std::size_t i = 0; i < trace.pairs.size(); ++i) {
+            EXPECT_EQ(trace.pairs[i].differences, checked.pairs[i].differences);
+            EXPECT_EQ(trace.pairs[i].passed, checked.pairs[i].passed);
+        }
     }
 }
 
@@ -316,7 +322,9 @@ TEST(TraceWorkedCases, EmptyWindowIsRefusedAtItsFirstPair) {
     const steps::Trace u = traced(3, std::vector<double>(9, 0), {0, 0, 0}, false);
     EXPECT_EQ(u.outcome, Outcome::ZeroPivot);
     ASSERT_EQ(u.steps.size(), 1u);
-    EXPECT_TRUE(u.pairs.empty());
+    EXPECT_FALSE(u.screened);
+    ASSERT_EQ(u.pairs.size(), 1u);
+    EXPECT_FALSE(u.pairs[0].passed);
 }
 
 TEST(TraceWorkedCases, EqualMagnitudesGoToTheLowestRow) {

@@ -119,10 +119,14 @@ TEST_F(StepsFormats, WorkedCasesShowTheirExchangeZeroPivotAndRefusal) {
         EXPECT_TRUE(check.contains("R1 = (A: 0; 0; 0)\nR2 = (A: 0; 0; 0)\n"));
         EXPECT_TRUE(check.contains("Отказ: «Линейная зависимость, поэтому решать не хочу.»"));
         EXPECT_FALSE(check.contains("Строки 1 и 3")) << "no pair after the refusal";
-        // Solved anyway: no check, and the first step stops.
+        // Solved anyway: the check's pair stops nothing, and the first step refuses.
         const auto u = sections(3, std::vector<double>(9, 0), {0, 0, 0}, false);
-        EXPECT_EQ(titles(u), (QStringList{"Система [A | B]", "Шаг 1: столбец 1"}));
+        EXPECT_EQ(titles(u), (QStringList{"Система [A | B]", "Проверка строк (решение без неё)",
+                                          "Шаг 1: столбец 1"}));
         EXPECT_TRUE(text(u, 0).contains("без проверки строк"));
+        EXPECT_TRUE(text(u, 1).contains("Здесь проверка отказала бы"));
+        EXPECT_FALSE(text(u, 1).contains("Отказ:"));
+        EXPECT_TRUE(text(u, 2).contains("Все кандидаты равны 0"));
     }
     {
         const auto s = sections(3, {1, 2, 0, -1, 3, 1, 1, 0, 4}, {1, 4, 2});

@@ -85,7 +85,9 @@ struct Trace {
     solver::Outcome outcome = solver::Outcome::Solved;
     Matrix<double> start;
     std::optional<Matrix<exact::Rational>> exactStart;
-    std::vector<PairCheck> pairs; // in the check's order; the last one stopped it on a refusal
+    // In the check's order; the last one stopped it on a refusal. Without the check, the
+    // pairs it would have compared, though nothing stopped.
+    std::vector<PairCheck> pairs;
     std::vector<EliminationStep> steps;
     std::vector<BackStep> back; // in the order computed: k = n−1 first
     std::vector<double> x;      // Solved: the answer, as solver::solve gives it
