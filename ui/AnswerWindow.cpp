@@ -406,7 +406,7 @@ void AnswerWindow::buildStepsPage() {
     stepsList_->setAccessibleDescription(kStepsListDescription);
     stepsList_->setSelectionMode(QAbstractItemView::SingleSelection);
     stepsList_->setWordWrap(true);
-    stepsList_->setMaximumWidth(260);
+    stepsList_->setMaximumWidth(200);
     list->copy = [this] {
         if (stepsList_->currentRow() < 0) return;
         const std::vector<int> one = {stepsList_->currentRow()};
@@ -423,7 +423,8 @@ void AnswerWindow::buildStepsPage() {
     stepsView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     stepsView_->setTabChangesFocus(true);
     stepsView_->setLineWrapMode(QTextEdit::WidgetWidth);
-    stepsView_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Lines break between words, and long entries at the break points the page gives them.
+    stepsView_->setWordWrapMode(QTextOption::WordWrap);
 
     connect(stepsList_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) stepsView_->scrollToAnchor(QStringLiteral("step%1").arg(row));

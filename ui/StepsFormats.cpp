@@ -14,7 +14,9 @@ namespace {
 using exact::Rational;
 
 // On the page a long entry may break after every this many characters.
-constexpr qsizetype kBreakEvery = 12;
+constexpr qsizetype kBreakEvery = 6;
+// Up to this order the decimals and the fractions of a matrix stand side by side in HTML.
+constexpr std::size_t kSideBySide = 4;
 
 Span words(const QString& text) {
     return {text, {}};
@@ -571,6 +573,14 @@ QString Html(const std::vector<Section>& sections, const std::vector<int>& which
                    QStringLiteral(":</p>\n");
             if (m.fractions.empty()) {
                 out += matrixHtml(m.decimals, m.changed, forScreen);
+                continue;
+            }
+            // Wider systems put the fractions under the decimals, each at its full width.
+            if (m.decimals.size() > kSideBySide) {
+                out += QStringLiteral("<p><i>в десятичных</i></p>\n") +
+                       matrixHtml(m.decimals, m.changed, forScreen) +
+                       QStringLiteral("<p><i>в дробях</i></p>\n") +
+                       matrixHtml(m.fractions, m.fractionsChanged, forScreen);
                 continue;
             }
             out += QStringLiteral("<table cellspacing=\"8\">\n<tr><th>в десятичных</th>"
