@@ -173,6 +173,19 @@ TEST_F(StepsFormats, LongEntriesBreakOnTheScreenOnly) {
     EXPECT_TRUE(stepsview::PlainText(s, all).contains("299999999999999999999/3"));
 }
 
+// Decimals and fractions side by side up to order 4, the fractions under the decimals above.
+TEST_F(StepsFormats, WideSystemsStackTheirTwoMatrices) {
+    for (std::size_t n : {4u, 5u}) {
+        std::vector<double> a(n * n, 1), b(n, 1);
+        for (std::size_t i = 0; i < n; ++i)
+            a[i * n + i] = 5 + double(i);
+        const auto s = sections(n, a, b);
+        const QString html = stepsview::Html(s, stepsview::AllSections(s));
+        EXPECT_EQ(html.contains("<th>в дробях</th>"), n == 4) << n;
+        EXPECT_EQ(html.contains("<p><i>в дробях</i></p>"), n == 5) << n;
+    }
+}
+
 TEST_F(StepsFormats, LatexIsBalancedWithABarBeforeB) {
     for (std::size_t n : {1u, 2u, 4u, 10u}) {
         std::vector<double> a(n * n), b(n);
