@@ -6,6 +6,7 @@
 #include "application_tests.h"
 #include "recorded_boxes.h"
 #include "test_support.h"
+#include "text/Texts.h"
 #include "window_driver.h"
 
 #include <QAccessible>
@@ -171,7 +172,18 @@ private slots:
         QCOMPARE(clipboard->text(), stepsview::Latex(sections, {3}));
         QVERIFY(clipboard->text().startsWith(QStringLiteral("\\paragraph{Шаг 2: столбец 2}")));
 
+        // An edit of the system marks the steps as those of the previous one, as the answer.
+        const auto staleLine = [&] {
+            for (QLabel* label : w.StepsPage()->findChildren<QLabel*>())
+                if (label->text().contains(texts::kAnswerStale)) return label;
+            return static_cast<QLabel*>(nullptr);
+        };
+        QVERIFY(staleLine() && !staleLine()->isVisibleTo(&w));
+        w.SetStale(true);
+        QVERIFY(staleLine()->isVisibleTo(&w));
+
         w.SetAnswer(withSteps(3, {2, 1, -1, -3, -1, 2, -2, 1, 3}, {8, -11, -3}));
+        QVERIFY(!staleLine()->isVisibleTo(&w));
         QCOMPARE(w.StepsList()->currentRow(), 3);
         w.SetAnswer(nullptr);
         QCOMPARE(w.StepsList()->count(), 0);
