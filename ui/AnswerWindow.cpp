@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -110,6 +112,53 @@ QPlainTextEdit* readOnlyText(const QString& name, QWidget* parent) {
     text->setAccessibleDescription(texts::kAnswerTextDescription);
     return text;
 }
+
+// The list of steps: Ctrl+C copies the current step as text and HTML.
+class StepsListWidget : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    std::function<void()> copy;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy)) {
+            copy();
+            event->accept();
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    }
+};
+
+QString stepsFormatted(const std::vector<stepsview::Section>& sections, AnswerWindow::Format format,
+                       const std::vector<int>& which) {
+    switch (format) {
+    case AnswerWindow::Format::Text:
+        return stepsview::PlainText(sections, which);
+    case AnswerWindow::Format::Html:
+        return stepsview::Html(sections, which);
+    case AnswerWindow::Format::Latex:
+        return stepsview::Latex(sections, which);
+    }
+    return {};
+}
+
+const QString kStepsPage = QStringLiteral("&Шаги");
+const QString kStepsListName = QStringLiteral("Шаги решения");
+const QString kStepsListDescription =
+    QStringLiteral("Каждый пункт — один шаг решения целиком, по порядку; Ctrl+C копирует шаг.");
+const QString kStepsViewName = QStringLiteral("Решение по шагам");
+const QString kStepsNone = QStringLiteral("Система ещё не решена: шагов нет.");
+const QString kCopyStepLabel = QStringLiteral("Копировать шаг:");
+const QString kCopyStepsLabel = QStringLiteral("Все шаги:");
+const QString kCopyStepNames[3] = {QStringLiteral("Копировать шаг текстом"),
+                                   QStringLiteral("Копировать шаг в HTML"),
+                                   QStringLiteral("Копировать шаг в LaTeX")};
+const QString kCopyStepsNames[3] = {QStringLiteral("Копировать все шаги текстом"),
+                                    QStringLiteral("Копировать все шаги в HTML"),
+                                    QStringLiteral("Копировать все шаги в LaTeX")};
+const QString kCopyStepCaptions[3] = {QStringLiteral("Текст"), QStringLiteral("HTML"),
+                                      QStringLiteral("LaTeX")};
 
 } // namespace
 
@@ -233,6 +282,7 @@ AnswerWindow::AnswerWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
     connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { showDetail(); });
+    buildStepsPage();
     SetAnswer(nullptr);
 }
 
@@ -242,6 +292,7 @@ void AnswerWindow::SetAnswer(std::shared_ptr<const solver::Answer> answer) {
     model_->SetAnswer(std::move(answer));
     SetStale(false);
     showHead();
+    showSteps();
     if (row >= 0 && model_->rowCount() > 0) ShowUnknown(std::min(row, model_->rowCount() - 1));
     showDetail();
 }
@@ -249,6 +300,7 @@ void AnswerWindow::SetAnswer(std::shared_ptr<const solver::Answer> answer) {
 void AnswerWindow::SetStale(bool on) {
     model_->SetStale(on);
     staleLine_->setVisible(model_->Stale());
+    stepsStale_->setVisible(model_->Stale());
     table_->setAccessibleDescription(model_->Stale() ? texts::kAnswerStale + QLatin1Char('\n') +
                                                            texts::kAnswerTableDescription
                                                      : texts::kAnswerTableDescription);
@@ -330,4 +382,131 @@ void AnswerWindow::showMenu(const QPoint& globalPos) {
     for (QAction* action : menu_->actions())
         action->setEnabled(any);
     menu_->popup(globalPos);
+}
+
+void AnswerWindow::buildStepsPage() {
+    stepsPage_ = new QWidget(pages_);
+    pages_->addTab(stepsPage_, kStepsPage);
+
+    stepsStale_ = new QLabel(staleLine_->text(), stepsPage_);
+    stepsStale_->setWordWrap(true);
+    stepsStale_->setFrameShape(QFrame::Box);
+    stepsStale_->setMargin(4);
+    stepsStale_->setAutoFillBackground(true);
+    stepsStale_->setPalette(staleLine_->palette());
+    stepsStale_->setAccessibleName(texts::kAnswerStale);
+    stepsStale_->hide();
+
+    stepsNote_ = new QLabel(stepsPage_);
+    stepsNote_->setWordWrap(true);
+    stepsNote_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    stepsNote_->setFocusPolicy(Qt::StrongFocus);
+
+    auto* list = new StepsListWidget(stepsPage_);
+    stepsList_ = list;
+    stepsList_->setAccessibleName(kStepsListName);
+    stepsList_->setAccessibleDescription(kStepsListDescription);
+    stepsList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    stepsList_->setWordWrap(true);
+    stepsList_->setMaximumWidth(200);
+    list->copy = [this] {
+        if (stepsList_->currentRow() < 0) return;
+        const std::vector<int> one = {stepsList_->currentRow()};
+        auto* data = new QMimeData;
+        data->setText(stepsview::PlainText(sections_, one));
+        data->setHtml(stepsview::Html(sections_, one));
+        QGuiApplication::clipboard()->setMimeData(data);
+    };
+
+    stepsView_ = new QTextBrowser(stepsPage_);
+    stepsView_->setAccessibleName(kStepsViewName);
+    stepsView_->setOpenLinks(false);
+    // Scrolled and selected by keys as well as by the mouse; Tab goes on to the next control.
+    stepsView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    stepsView_->setTabChangesFocus(true);
+    stepsView_->setLineWrapMode(QTextEdit::WidgetWidth);
+    // Lines break between words, and long entries at the break points the page gives them.
+    stepsView_->setWordWrapMode(QTextOption::WordWrap);
+
+    connect(stepsList_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) stepsView_->scrollToAnchor(QStringLiteral("step%1").arg(row));
+    });
+
+    stepsButtons_ = new QWidget(stepsPage_);
+    auto* buttons = new QHBoxLayout(stepsButtons_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    for (int all = 0; all < 2; ++all) {
+        buttons->addWidget(new QLabel(all ? kCopyStepsLabel : kCopyStepLabel, stepsButtons_));
+        for (Format format : {Format::Text, Format::Html, Format::Latex}) {
+            auto* button = new QPushButton(kCopyStepCaptions[int(format)], stepsButtons_);
+            button->setAccessibleName(all ? kCopyStepsNames[int(format)]
+                                          : kCopyStepNames[int(format)]);
+            button->setAutoDefault(false);
+            connect(button, &QPushButton::clicked, this,
+                    [this, format, all] { CopySteps(format, all != 0); });
+            stepsCopyButtons_[all][int(format)] = button;
+            buttons->addWidget(button);
+        }
+        if (!all) buttons->addSpacing(16);
+    }
+    buttons->addStretch(1);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(stepsList_, 1);
+    row->addWidget(stepsView_, 3);
+    auto* layout = new QVBoxLayout(stepsPage_);
+    layout->addWidget(stepsStale_);
+    layout->addWidget(stepsNote_);
+    layout->addLayout(row, 1);
+    layout->addWidget(stepsButtons_);
+}
+
+void AnswerWindow::showSteps() {
+    const auto& answer = model_->Answer();
+    const int keep = stepsList_->currentRow();
+    stepsList_->clear();
+    sections_.clear();
+    if (answer && answer->steps) sections_ = stepsview::Sections(*answer->steps);
+    const bool any = !sections_.empty();
+    stepsNote_->setVisible(!any);
+    stepsList_->setVisible(any);
+    stepsView_->setVisible(any);
+    stepsButtons_->setVisible(any);
+    if (!any) {
+        stepsNote_->setText(answer ? stepsview::NoStepsText(answer->order) : kStepsNone);
+        stepsNote_->setAccessibleName(stepsNote_->text());
+        stepsView_->clear();
+        return;
+    }
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        auto* item = new QListWidgetItem(sections_[i].title, stepsList_);
+        const QString whole = stepsview::PlainText(sections_, {int(i)});
+        item->setData(Qt::AccessibleTextRole, whole);
+        item->setToolTip(whole);
+    }
+    stepsView_->setHtml(stepsview::Html(sections_, stepsview::AllSections(sections_), true));
+    // A new solve of the same order keeps the reader at the same step.
+    stepsList_->setCurrentRow(keep >= 0 && keep < stepsList_->count() ? keep : 0);
+}
+
+void AnswerWindow::CopySteps(Format format, bool all) {
+    if (sections_.empty()) return;
+    std::vector<int> which;
+    if (all)
+        which = stepsview::AllSections(sections_);
+    else if (stepsList_->currentRow() >= 0)
+        which = {stepsList_->currentRow()};
+    if (which.empty()) return;
+    auto* data = new QMimeData;
+    if (format == Format::Html) {
+        data->setHtml(stepsview::Html(sections_, which));
+        data->setText(stepsview::PlainText(sections_, which));
+    } else {
+        data->setText(stepsFormatted(sections_, format, which));
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+QPushButton* AnswerWindow::StepsCopyButton(Format format, bool all) const {
+    return stepsCopyButtons_[all ? 1 : 0][int(format)];
 }

@@ -2,10 +2,12 @@
 // The answer window: the last solve's answer with room to read it, beside the main window
 // (non-modal). The head lines of the record, a table of the unknowns, the selected unknown
 // whole below it, and the copy commands (text, HTML table, LaTeX) by buttons, a context menu
-// and Ctrl+C. Its pages are tabs, the answer first.
+// and Ctrl+C. Its pages are tabs, the answer first; the second shows the solve step by step
+// for the orders up to steps::kMaxOrder, copied whole or one step at a time.
 
 #include "Answer.h"
 #include "AnswerModel.h"
+#include "StepsFormats.h"
 
 #include <QWidget>
 
@@ -13,11 +15,13 @@
 #include <vector>
 
 class QLabel;
+class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QTextBrowser;
 
 class AnswerWindow : public QWidget {
     Q_OBJECT
@@ -52,10 +56,23 @@ public:
     QMenu* TableMenu() const { return menu_; }
     QPushButton* CopyButton(Format format) const;
 
+    // The page of steps: the list of its sections (one item a step, read whole by a screen
+    // reader), the run as the reader sees it, and the line that says why there are no steps.
+    QWidget* StepsPage() const { return stepsPage_; }
+    QListWidget* StepsList() const { return stepsList_; }
+    QTextBrowser* StepsView() const { return stepsView_; }
+    QLabel* StepsNote() const { return stepsNote_; }
+    const std::vector<stepsview::Section>& StepSections() const { return sections_; }
+    // Every step, or the current one, in the format given (HTML with its text beside it).
+    void CopySteps(Format format, bool all);
+    QPushButton* StepsCopyButton(Format format, bool all) const;
+
 private:
     void showHead();
     void showDetail();
     void showMenu(const QPoint& globalPos);
+    void buildStepsPage();
+    void showSteps();
 
     AnswerModel* model_;
     QTabWidget* pages_;
@@ -65,4 +82,13 @@ private:
     QPlainTextEdit* detail_;
     QMenu* menu_;
     QPushButton* copyButtons_[3];
+
+    QWidget* stepsPage_ = nullptr;
+    QLabel* stepsStale_ = nullptr;
+    QLabel* stepsNote_ = nullptr;
+    QListWidget* stepsList_ = nullptr;
+    QTextBrowser* stepsView_ = nullptr;
+    QWidget* stepsButtons_ = nullptr;
+    QPushButton* stepsCopyButtons_[2][3] = {};
+    std::vector<stepsview::Section> sections_;
 };

@@ -7,7 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
+
+namespace steps {
+struct Trace;
+}
 
 namespace solver {
 
@@ -63,6 +68,8 @@ struct Answer {
     QString classificationLine; // unique / no solution / infinitely many, and why
     QStringList dependences; // true row dependences ("строка 3 = строка 1 + строка 2")
     QString exactStatusLine; // why the exact answer is missing, when it is
+    // The run step by step (steps/Trace.h), for the orders the page of steps shows; null above.
+    std::shared_ptr<const steps::Trace> steps;
 
     // The head lines that apply, in order.
     QStringList HeadLines() const {

@@ -1,6 +1,7 @@
 #include "SolveGrids.h"
 
 #include "ExactAnswer.h"
+#include "StepsTrace.h"
 #include "cells/Parallel.h"
 #include "linear_system.h"
 #include "text/NumberGrammar.h"
@@ -259,6 +260,8 @@ public:
     void Compute() {
         storage_ = allocate(n_ * n_ + 2 * n_, n_);
         if (!readSystem()) return;
+        trace_ =
+            TraceSteps(n_, gridA_, gridB_, a(), b(), screen_); // before a and b are overwritten
         progress.Solving();
         const std::optional<Outcome> result =
             screen_ ? solve(n_, a(), b(), x(), 0, progress.core, report_)
@@ -423,6 +426,7 @@ private:
         record->order = static_cast<int>(n_);
         record->unknowns.resize(n_);
         record->zeroCellsLine = zeroCells_.Line();
+        record->steps = trace_;
         const bool solved = outcome_ == Outcome::Solved && finite_;
         if (solved) {
             record->written = true;
@@ -466,6 +470,7 @@ private:
     Answer exact_; // the exact fields of the record
     std::shared_ptr<Answer> record_;
     QString tip_; // X's hint as the answer was written
+    std::shared_ptr<const steps::Trace> trace_;
 };
 
 // The elimination, beside the event loop with a progress window for a large system; false
