@@ -576,6 +576,11 @@ case_close_wm() {
     click "${background[@]}"
     wait_for 5000 sh -c "[ \"\$(xdotool getwindowfocus)\" = $main ]" || fail "no focus"
     press alt+F4
+    # A window manager that has just started may not hold its keys yet: a second press then.
+    if ! wait_for 3000 ended "$app"; then
+        note "Alt+F4 once more"
+        press alt+F4
+    fi
     ends_with_0 "closed by the window manager" 10000
 }
 

@@ -145,10 +145,14 @@ cell_x0=(301 85)
 # (from a file, for a large system).
 enter_system() {
     local n=$1 rows=$2 file="$log.clip"
+    # Each step waits a moment: on a loaded machine a key can overtake the focus it needs.
     click "${order_box[@]}"
+    sleep 0.3
     press ctrl+a
     xdotool type --delay 30 "$n"
+    sleep 0.3
     click "${order_button[@]}"
+    sleep 0.3
     if [ -f "$rows" ]; then file=$rows; else printf '%b' "$rows" >"$file"; fi
     xclip -quiet -selection clipboard -i "$file" >/dev/null 2>&1 &
     holder=$!
@@ -156,6 +160,7 @@ enter_system() {
     wait_for 5000 xclip -o -selection clipboard -t TARGETS >/dev/null 2>&1 ||
         fail "the clipboard was not offered"
     click "${cell_a00[@]}"
+    sleep 0.3
     press ctrl+v
 }
 mark() { wc -l <"$events"; }
