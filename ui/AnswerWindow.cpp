@@ -258,6 +258,10 @@ AnswerWindow::AnswerWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         copyButtons_[int(format)] = button;
         buttons->addWidget(button);
     }
+    exactButton_ = new QPushButton(texts::kComputeExact, page);
+    exactButton_->setAutoDefault(false);
+    connect(exactButton_, &QPushButton::clicked, this, &AnswerWindow::ExactRequested);
+    buttons->addWidget(exactButton_);
     buttons->addStretch(1);
     auto* close = new QPushButton(texts::kCloseWindow, this);
     close->setAutoDefault(false);
@@ -291,14 +295,23 @@ void AnswerWindow::SetAnswer(std::shared_ptr<const solver::Answer> answer) {
     const int row = table_->currentIndex().row();
     model_->SetAnswer(std::move(answer));
     SetStale(false);
+    showExactButton();
     showHead();
     showSteps();
     if (row >= 0 && model_->rowCount() > 0) ShowUnknown(std::min(row, model_->rowCount() - 1));
     showDetail();
 }
 
+void AnswerWindow::showExactButton() {
+    const std::shared_ptr<const solver::Answer>& answer = model_->Answer();
+    exactButton_->setVisible(answer && !model_->Stale() &&
+                             answer->exact == solver::ExactKind::Unknown &&
+                             answer->exactStatusLine != texts::kExactTooLong);
+}
+
 void AnswerWindow::SetStale(bool on) {
     model_->SetStale(on);
+    showExactButton();
     staleLine_->setVisible(model_->Stale());
     stepsStale_->setVisible(model_->Stale());
     table_->setAccessibleDescription(model_->Stale() ? texts::kAnswerStale + QLatin1Char('\n') +

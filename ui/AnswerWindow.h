@@ -55,7 +55,14 @@ public:
     QLabel* StaleLine() const { return staleLine_; }
     QMenu* TableMenu() const { return menu_; }
     QPushButton* CopyButton(Format format) const;
+    // Asks for the exact answer where the solve did not work it out by itself (beyond the order
+    // it does, or past the time it waits): shown only then, and not for a stale answer.
+    QPushButton* ExactButton() const { return exactButton_; }
 
+signals:
+    void ExactRequested();
+
+public:
     // The page of steps: the list of its sections (one item a step, read whole by a screen
     // reader), the run as the reader sees it, and the line that says why there are no steps.
     QWidget* StepsPage() const { return stepsPage_; }
@@ -82,6 +89,8 @@ private:
     QPlainTextEdit* detail_;
     QMenu* menu_;
     QPushButton* copyButtons_[3];
+    QPushButton* exactButton_;
+    void showExactButton();
 
     QWidget* stepsPage_ = nullptr;
     QLabel* stepsStale_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Answer.h"
 #include "AnswerWindow.h"
+#include "ExactAnswer.h"
 #include "ScrollTogether.h"
 #include "SolveSystem.h"
 #include "text/SysUtils.h"
@@ -13,36 +14,6 @@
 
 int Dimension = 3;
 TForm1* Form1 = nullptr;
-
-namespace {
-
-bool startsLike(const QString& line, const QString& format) {
-    return line.startsWith(format.section(QLatin1Char('%'), 0, 0));
-}
-
-// The record of an answer that a solve wrote into X without making one: the elimination's
-// values as X holds them, and the lines of X's hint (the warning first, when there is one).
-std::shared_ptr<const solver::Answer> answerOfX(const TStringGrid& x, int n, bool warn) {
-    auto answer = std::make_shared<solver::Answer>();
-    answer->order = n;
-    answer->written = true;
-    answer->warning = warn;
-    answer->unknowns.resize(std::size_t(std::max(n, 0)));
-    for (int r = 0; r < n; ++r)
-        answer->unknowns[std::size_t(r)].elimination = x.Cells(0, r);
-    QStringList lines = x.toolTip().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (warn && !lines.isEmpty()) answer->warningLine = lines.takeFirst();
-    QStringList check;
-    for (const QString& line : lines)
-        if (startsLike(line, texts::kConditionEstimate))
-            answer->conditionLine = line;
-        else
-            check << line;
-    answer->checkLine = check.join(QLatin1Char('\n'));
-    return answer;
-}
-
-} // namespace
 
 TForm1::TForm1(QWidget* parent) : TForm(parent) {
     Ui::TForm1 ui;
@@ -117,6 +88,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
 void TForm1::ShowAnswerWindow(int row) {
     if (!answerWindow_) {
         answerWindow_ = new AnswerWindow(this);
+        connect(answerWindow_, &AnswerWindow::ExactRequested, this, &TForm1::ComputeExactAnswer);
         answerWindow_->SetAnswer(answer_);
         answerWindow_->SetStale(answerStale_);
     }
@@ -129,6 +101,16 @@ void TForm1::ShowAnswerWindow(int row) {
 
 AnswerWindow* TForm1::AnswerView() const {
     return answerWindow_.data();
+}
+
+void TForm1::ComputeExactAnswer() {
+    if (!answer_ || answerStale_) return;
+    platform::WhileDoing(texts::kDoingSolve, [this] {
+        std::shared_ptr<const solver::Answer> more =
+            solver::AddExactAnswer(*answer_, *StringGrid1, *StringGrid3, StringGrid2);
+        // The grids take no input while the exact work runs, so the answer is still current.
+        keepAnswer(std::move(more));
+    });
 }
 
 void TForm1::keepAnswer(std::shared_ptr<const solver::Answer> answer) {
@@ -171,10 +153,7 @@ void TForm1::Button2Click() {
                                                           : check + '\n' + texts::kDescribeX);
     // The answer window shows what the solve found; a refusal or Cancel that found nothing
     // leaves the previous answer as X keeps it.
-    if (result.answer)
-        keepAnswer(result.answer);
-    else if (result.written)
-        keepAnswer(answerOfX(*StringGrid2, Dimension, result.warn));
+    if (result.answer) keepAnswer(result.answer);
 }
 
 void TForm1::FormMouseDown(Qt::MouseButton button) {

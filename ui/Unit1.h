@@ -53,6 +53,9 @@ public:
     // The answer window over the last solve's answer, made on first use; row: the unknown to
     // make current, or -1 to keep the window's.
     void ShowAnswerWindow(int row = -1);
+    // The exact answer of the last solve's system, on request, where the solve did not work it
+    // out by itself; the answer window shows it.
+    void ComputeExactAnswer();
     // The answer window, or null until it is first opened.
     AnswerWindow* AnswerView() const;
     // The record of the last solve that found one (null before), and whether the system has

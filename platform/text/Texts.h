@@ -149,6 +149,8 @@ inline const QString kExactNotComputed = QStringLiteral(
     "Точное решение не вычислялось: порядок больше %1 (его можно вычислить в окне ответа).");
 inline const QString kExactOutOfTime =
     QStringLiteral("Точное решение не получено за %1 с (его можно вычислить в окне ответа).");
+// The answer window's button that asks for it.
+inline const QString kComputeExact = QStringLiteral("&Точное решение");
 inline const QString kExactCancelled = QStringLiteral("Точное решение: вычисление отменено.");
 inline const QString kExactOutOfMemory =
     QStringLiteral("Точное решение: недостаточно памяти (предел %1 МБ).");
