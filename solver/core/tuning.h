@@ -7,6 +7,11 @@
 // Machine M1: AMD EPYC (Zen 3), a 15-core KVM virtual machine with AVX2 and FMA, 32 KB L1d and
 // 512 KB L2 per core, 32 MB L3; Debian 12, gcc 12, Release build. It is shared: compare runs
 // made close together, and repeat them.
+// Machine M2: the same virtual machine moved to AMD EPYC (Zen 5, CPU family 26) with
+// AVX-512, 48 KB L1d and 1 MB L2 per core, 32 MB L3. Entries that name M1 were chosen there and
+// not timed again on M2, except the panel widths: one thread at orders 1000 and 2000, each
+// width from 64 to 384 passed to eliminate_and_solve in turn, left 128 and 256 within the
+// spread of the best.
 // Command B: env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OMP_WAIT_POLICY=passive
 //            build/bench/solver_bench  with the options given at each entry; the columns to
 //            read are "ours[s]" (the whole solve), "screen", "advScreen", "diagScreen",
@@ -14,7 +19,9 @@
 // Entries that are not options of the benchmark are timed by rebuilding with each candidate
 // value and running the command given; "both" means --threads 1,0 (one thread, all threads).
 // MR × NR, the register tile of the GEMM micro-kernel, is the kernels' shape and lives in
-// kernels.h.
+// kernels.h; the AVX-512 variant's wider tile, 2 MR × 2 NR (24 of its 32 registers), works
+// on the same packed slivers (M2, B --n 1000,2000,4000 --threads 1: ours / OpenBLAS from
+// 1.27-1.43 with the 6 × 8 tile to 0.83-0.95).
 
 #include "kernels.h"
 #include "thread_pool.h"
@@ -103,6 +110,12 @@ inline constexpr std::size_t kTellingSampleRows = 64;
 // factors from memory: all threads make them about twice as fast as one from order 2000 on.
 inline constexpr std::size_t kTriangleBlock = 256;
 inline constexpr std::size_t kUpdateTaskWidth = 256;
+// Rows of L⁻¹'s triangle that take the updates of the rows above them in one call (L⁻¹ alone:
+// U⁻¹'s groups of four are part of its order of operations). Each entry's updates come in the
+// same order with any group, so this moves time only: 16 fills the AVX-512 variant's two
+// registers of eight rows. M2, B --n 500,1000,2000,4000 --threads 1, "rcond[s]" (with U⁻ᵀ's
+// rows four at a time): 0.29 ms → 0.21 ms at order 500.
+inline constexpr std::size_t kLowerGroupRows = 16;
 // Columns per task of ‖A‖₁ (solve.cpp) and of completing L (lu.cpp), both for a report. Not
 // timed apart: the report's three passes over the matrix cost less than the run-to-run spread
 // of the solve (B --n 1000,2000,4000 both, "report[s]" against "ours[s]").
