@@ -13,7 +13,7 @@ namespace solver {
 namespace detail {
 
 double one_norm(unsigned threads, std::size_t n, const double* a) {
-    constexpr std::size_t w = tuning::kNormTaskCols;
+    const std::size_t w = tuning::report_task_cols(n, threads, tuning::kNormTaskCols);
     const std::size_t tasks = (n + w - 1) / w;
     std::vector<double> largest(tasks, 0.0);
     parallel_for(threads, tasks, [&](std::size_t t) {

@@ -116,10 +116,17 @@ inline constexpr std::size_t kUpdateTaskWidth = 256;
 // registers of eight rows. M2, B --n 500,1000,2000,4000 --threads 1, "rcond[s]" (with U⁻ᵀ's
 // rows four at a time): 0.29 ms → 0.21 ms at order 500.
 inline constexpr std::size_t kLowerGroupRows = 16;
-// Columns per task of ‖A‖₁ (solve.cpp) and of completing L (lu.cpp), both for a report. Not
-// timed apart: the report's three passes over the matrix cost less than the run-to-run spread
-// of the solve (B --n 1000,2000,4000 both, "report[s]" against "ours[s]").
+// Columns per task of ‖A‖₁ (condition.cpp) and of completing L (lu.cpp), both for a report:
+// at least these, and as many more as leave a task for each thread, so that each task reads
+// long runs of each row. Any width gives the same bits (each column's sum still goes down the
+// rows in order). On one thread the report's passes took 8 % of the solve with a report at
+// order 4000 with 512 columns a task (M2, B --ours --n 4000 --threads 1 under perf record);
+// with a task for each thread they took 4.2 %, the same command.
 inline constexpr std::size_t kNormTaskCols = 512;
 inline constexpr std::size_t kLowerSlabCols = 512;
+constexpr std::size_t report_task_cols(std::size_t n, unsigned threads, std::size_t at_least) {
+    const std::size_t even = (n + threads - 1) / threads;
+    return even > at_least ? (even + 7) / 8 * 8 : at_least;
+}
 
 } // namespace solver::detail::tuning
