@@ -149,12 +149,13 @@ void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const dou
 
 void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                             std::span<double* const> vs, std::size_t block, std::size_t task) {
-    // Four rows at a time: their own triangle first, then their updates of the entries after
+    // A few rows at a time: their own triangle first, then their updates of the entries after
     // them in one sweep, in the same increasing order.
+    constexpr std::size_t group = tuning::kTransposedGroupRows;
     const auto triangle = [&](Range r) {
         for (double* v : vs)
-            for (std::size_t q0 = r.begin; q0 < r.end; q0 += 4) {
-                const std::size_t q1 = std::min(r.end, q0 + 4);
+            for (std::size_t q0 = r.begin; q0 < r.end; q0 += group) {
+                const std::size_t q1 = std::min(r.end, q0 + group);
                 for (std::size_t j = q0; j < q1; ++j) {
                     v[j] /= lu[j * n + j];
                     kern.update_vector_transposed(q1 - j - 1, 1, lu + j * n + j + 1, n, v + j,
@@ -174,18 +175,20 @@ void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n
 
 void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                             std::span<double* const> vs, std::size_t block, std::size_t task) {
-    // Rows downwards; with a kernel that sweeps upwards, four at a time: their own triangle
+    // Rows downwards; with a kernel that sweeps upwards, a few at a time: their own triangle
     // first, then their updates of the entries before them in one sweep, in the same order.
+    constexpr std::size_t group = tuning::kTransposedGroupRows;
     const auto triangle = [&](Range r) {
         for (double* v : vs) {
             std::size_t q1 = r.end;
             if (kern.update_vector_transposed_up)
-                for (; q1 >= r.begin + 4; q1 -= 4) {
-                    const std::size_t q0 = q1 - 4;
+                for (; q1 >= r.begin + group; q1 -= group) {
+                    const std::size_t q0 = q1 - group;
                     for (std::size_t j = q1; j-- > q0 + 1;)
                         kern.update_vector_transposed(j - q0, 1, lu + j * n + q0, n, v + j, v + q0);
-                    kern.update_vector_transposed_up(q0 - r.begin, 4, lu + (q1 - 1) * n + r.begin,
-                                                     n, v + q1 - 1, v + r.begin);
+                    kern.update_vector_transposed_up(q0 - r.begin, group,
+                                                     lu + (q1 - 1) * n + r.begin, n, v + q1 - 1,
+                                                     v + r.begin);
                 }
             for (std::size_t j = q1; j-- > r.begin;)
                 kern.update_vector_transposed(j - r.begin, 1, lu + j * n + r.begin, n, v + j,

@@ -116,6 +116,12 @@ inline constexpr std::size_t kUpdateTaskWidth = 256;
 // registers of eight rows. M2, B --n 500,1000,2000,4000 --threads 1, "rcond[s]" (with U⁻ᵀ's
 // rows four at a time): 0.29 ms → 0.21 ms at order 500.
 inline constexpr std::size_t kLowerGroupRows = 16;
+// Rows of U⁻ᵀ's and L⁻ᵀ's triangles solved among themselves before they update the rest of
+// their block in one sweep (any group gives the same order of updates). 4 matches the AVX-512
+// sweeps, which take four rows per pass over y. M2, the estimate alone at order 500 on one
+// thread, best of four alternated runs of 51: 0.229 ms with L⁻ᵀ's rows one at a time, 0.215
+// with four.
+inline constexpr std::size_t kTransposedGroupRows = 4;
 // Columns per task of ‖A‖₁ (condition.cpp) and of completing L (lu.cpp), both for a report:
 // at least these, and as many more as leave a task for each thread, so that each task reads
 // long runs of each row. Any width gives the same bits (each column's sum still goes down the
