@@ -7,12 +7,20 @@
 //   solver_bench --quick      tiny sizes, one repeat: checks that everything runs and agrees
 //   solver_bench --solves [--blocks 64,128,256,512] [--tasks 256] [--n …] [--threads …]
 //                             the condition estimate's solves by block and task size, alternated
+//   solver_bench --ours [--n …] [--threads …] [--repeats 5]
+//                             our solve alone, then the condition estimate alone, for a profiler
+//                             (perf record -e cpu-clock build/bench/solver_bench --ours …)
+//   solver_bench --kernel [--n 4000] the GEMM micro-kernel's rate on packed panels, one thread:
+//                             an n×n update by panels 256 deep, as the elimination makes them
+//                             (the last order of --n)
 //   solver_bench --help
 
 #include "condition.h"
 #include "eigen_peer.h"
+#include "gemm.h"
 #include "kernels.h"
 #include "linear_system.h"
+#include "pack.h"
 #include "screen.h"
 #include "thread_pool.h"
 
@@ -26,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -326,6 +335,58 @@ bool time_solves(std::size_t n, unsigned threads, int repeats,
     return true;
 }
 
+// Our solve with a report and the condition estimate, nothing else, `repeats` times: the
+// medians and the estimate's share of the solve.
+bool time_ours(std::size_t n, unsigned threads, int repeats) {
+    std::vector<double> a, b, x(n);
+    random_system(n, a, b);
+    std::vector<double> wa(n * n), wb(n), t_solve, t_rcond;
+    bool ok = true;
+    for (int rep = 0; rep < repeats; ++rep) {
+        wa = a, wb = b;
+        cool_down(threads);
+        solver::Report report;
+        auto t0 = Clock::now();
+        ok = solver::solve(n, wa.data(), wb.data(), x.data(), threads, report) ==
+                 solver::Outcome::Solved &&
+             ok;
+        t_solve.push_back(seconds_since(t0));
+        t0 = Clock::now();
+        ok = solver::reciprocal_condition(n, wa.data(), report, threads) > 0 && ok;
+        t_rcond.push_back(seconds_since(t0));
+    }
+    const double solve = median(t_solve), rcond = median(t_rcond);
+    std::printf("%6zu %4u %10.5f %10.5f %7.1f\n", n, threads, solve, rcond, 100 * rcond / solve);
+    std::fflush(stdout);
+    return ok;
+}
+
+// C (n×n) -= L·U with L n×256 and U 256×n packed as the elimination packs them, by the
+// output tiles of the trailing update on one thread; the best of `repeats` rounds.
+void time_kernel(std::size_t n, int repeats) {
+    const solver::detail::Kernels& kern = solver::detail::active_kernels();
+    constexpr std::size_t kc = 256, MR = solver::detail::MR, NR = solver::detail::NR;
+    std::vector<double> a, b;
+    random_system(n, a, b);
+    std::vector<double> ap((n + MR - 1) / MR * MR * kc + 8), bp((n + NR - 1) / NR * NR * kc + 8);
+    // Both slivers start on 64 bytes, as the elimination's buffers do.
+    double* apa = ap.data() + (8 - reinterpret_cast<std::uintptr_t>(ap.data()) / 8 % 8) % 8;
+    double* bpa = bp.data() + (8 - reinterpret_cast<std::uintptr_t>(bp.data()) / 8 % 8) % 8;
+    solver::detail::pack_a(kern, a.data(), n, n, kc, apa, MR * kc);
+    solver::detail::pack_b(a.data(), n, 0, kc, n, bpa, NR * kc);
+    const solver::detail::PackedOperands op{apa, MR * kc, bpa, NR * kc, kc};
+    std::vector<double> c = a;
+    double best = 1e300;
+    for (int rep = 0; rep < repeats; ++rep) {
+        const auto t0 = Clock::now();
+        for (std::size_t t = 0; t < solver::detail::gemm_tile_count(n, n); ++t)
+            solver::detail::gemm_tile(kern, t, n, n, op, c.data(), n);
+        best = std::min(best, seconds_since(t0));
+    }
+    std::printf("%s: %zu x %zu x %zu on packed panels, %.1f GFLOPS\n", kern.name, n, n, kc,
+                2.0 * double(n) * double(n) * kc / best * 1e-9);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -333,7 +394,7 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> all_only = {8000};
     std::vector<std::size_t> thread_list = {1, 0};
     int repeats = 5;
-    bool solves = false;
+    bool solves = false, ours = false, kernel = false;
     std::vector<std::size_t> blocks = {64, 128, 256, 512}, tasks = {256};
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
@@ -357,6 +418,10 @@ int main(int argc, char** argv) {
             thread_list = parse_list(next());
         } else if (opt == "--solves") {
             solves = true;
+        } else if (opt == "--ours") {
+            ours = true;
+        } else if (opt == "--kernel") {
+            kernel = true;
         } else if (opt == "--blocks") {
             blocks = parse_list(next());
         } else if (opt == "--tasks") {
@@ -371,6 +436,8 @@ int main(int argc, char** argv) {
                         "solver_bench --quick\n"
                         "solver_bench --solves [--blocks 64,128,256,512] [--tasks 256] [--n ...]\n"
                         "             [--threads ...] [--repeats 5]\n"
+                        "solver_bench --ours [--n ...] [--threads ...] [--repeats 5]\n"
+                        "solver_bench --kernel [--n 4000] [--repeats 5]\n"
                         "Threads 0 (or the hardware count) is every hardware thread for the "
                         "peers and the core's own choice for ours.\n");
             return 0;
@@ -386,6 +453,18 @@ int main(int argc, char** argv) {
     }
 
     const unsigned hw = solver::detail::hardware_threads();
+    if (kernel) {
+        time_kernel(sizes.back(), repeats);
+        return 0;
+    }
+    if (ours) {
+        std::printf("%6s %4s %10s %10s %7s\n", "n", "thr", "report[s]", "rcond[s]", "rcond%");
+        bool ok = true;
+        for (std::size_t n : sizes)
+            for (std::size_t t : thread_list)
+                ok = time_ours(n, static_cast<unsigned>(t), repeats) && ok;
+        return ok ? 0 : 1;
+    }
     if (solves) {
         std::printf("%6s %4s %6s %6s %10s\n", "n", "thr", "block", "task", "solves[s]");
         bool ok = true;

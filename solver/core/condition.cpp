@@ -11,23 +11,9 @@
 
 namespace solver {
 namespace detail {
-namespace {
-
-// Calls body(first, last) for [begin, end) in tasks of `task` entries, on `threads` threads.
-template <class Body>
-void by_tasks(unsigned threads, std::size_t task, std::size_t begin, std::size_t end,
-              const Body& body) {
-    if (begin >= end) return;
-    parallel_for(threads, (end - begin + task - 1) / task, [&](std::size_t t) {
-        const std::size_t first = begin + t * task;
-        body(first, std::min(end, first + task));
-    });
-}
-
-} // namespace
 
 double one_norm(unsigned threads, std::size_t n, const double* a) {
-    constexpr std::size_t w = tuning::kNormTaskCols;
+    const std::size_t w = tuning::report_task_cols(n, threads, tuning::kNormTaskCols);
     const std::size_t tasks = (n + w - 1) / w;
     std::vector<double> largest(tasks, 0.0);
     parallel_for(threads, tasks, [&](std::size_t t) {
@@ -49,98 +35,172 @@ double one_norm(unsigned threads, std::size_t n, const double* a) {
     return m;
 }
 
-// Each solve goes block by block (`block` rows or columns): one thread solves the block's
-// triangle, four rows at a time where rows depend on each other, then the entries still to
-// come take the block's updates in parallel tasks of `task` entries. Blocks and tasks are
-// fixed by n, not by the thread count, so every entry takes its updates in the same order on
-// any number of threads, one fma at a time in the kernels. Several vectors share each pass
-// over the factors: each takes a block's updates while that block is still in the cache, in
-// exactly the order it would alone.
+// Each solve goes block by block (`block` rows or columns): the block's triangle, a few rows at
+// a time where rows depend on each other, then the entries still to come take the block's
+// updates in tasks of `task` entries. Blocks are fixed by n, not by the thread count, and a
+// row's updates do not depend on the tasks it is grouped in, so every entry takes its updates
+// in the same order on any number of threads, one fma at a time in the kernels. Several
+// vectors share each pass over the factors: each takes a block's updates while that block is
+// still in the cache, in exactly the order it would alone.
+//
+// The next block's triangle waits only for that block's own entries: the first task of each
+// phase updates them and solves the triangle, while the other tasks update the entries after
+// it. So the triangles, whose rows depend on each other, run beside the parallel updates
+// instead of between them, and a solve takes one parallel phase per block.
 
-void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
-                 std::span<double* const> vs, std::size_t block, std::size_t task,
-                 std::size_t from) {
-    for (std::size_t i0 = from / block * block; i0 < n; i0 += block) {
-        const std::size_t i1 = std::min(n, i0 + block);
-        // Each entry takes the updates of the rows above it in increasing order, whatever
-        // the groups; groups of 16 rows keep the kernels' vector registers full.
-        for (double* v : vs)
-            for (std::size_t q0 = i0; q0 < i1; q0 += 16) {
-                const std::size_t q1 = std::min(i1, q0 + 16);
-                kern.update_vector(q1 - q0, q0 - i0, lu + q0 * n + i0, n, v + i0, v + q0);
-                for (std::size_t i = q0 + 1; i < q1; ++i)
-                    kern.update_vector(1, i - q0, lu + i * n + q0, n, v + q0, v + i);
+namespace {
+
+struct Range {
+    std::size_t begin, end;
+};
+
+// The blocks of a solve in its order: forward from `from`'s block, or backward from n.
+std::vector<Range> blocks_of(std::size_t n, std::size_t block, bool forward, std::size_t from) {
+    std::vector<Range> blocks;
+    if (forward) {
+        for (std::size_t i0 = from / block * block; i0 < n; i0 += block)
+            blocks.push_back({i0, std::min(n, i0 + block)});
+    } else {
+        for (std::size_t i1 = n; i1 > 0;) {
+            const std::size_t i0 = i1 > block ? i1 - block : 0;
+            blocks.push_back({i0, i1});
+            i1 = i0;
+        }
+    }
+    return blocks;
+}
+
+// triangle(b): block b's triangle, once its entries have every earlier block's updates.
+// update(b, first, last): entries [first, last), all after block b in the solve's order, take
+// block b's updates.
+template <class Triangle, class Update>
+void walk_blocks(unsigned threads, std::size_t task, std::size_t n, bool forward,
+                 const std::vector<Range>& blocks, const Triangle& triangle, const Update& update) {
+    if (blocks.empty()) return;
+    triangle(blocks[0]);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const Range cur = blocks[b];
+        const bool has_next = b + 1 < blocks.size();
+        // The entries after the next block (after this one when it is the last).
+        const Range edge = has_next ? blocks[b + 1] : cur;
+        const Range rest = forward ? Range{edge.end, n} : Range{0, edge.begin};
+        const std::size_t chunks =
+            rest.end > rest.begin ? (rest.end - rest.begin + task - 1) / task : 0;
+        const std::size_t first_chunk = has_next ? 1 : 0;
+        parallel_for(threads, first_chunk + chunks, [&](std::size_t t) {
+            if (t < first_chunk) {
+                update(cur, edge.begin, edge.end);
+                triangle(edge);
+                return;
             }
-        by_tasks(threads, task, i1, n, [&](std::size_t first, std::size_t last) {
-            for (double* v : vs)
-                kern.update_vector(last - first, i1 - i0, lu + first * n + i0, n, v + i0,
-                                   v + first);
+            const std::size_t first = rest.begin + (t - first_chunk) * task;
+            update(cur, first, std::min(rest.end, first + task));
         });
     }
 }
 
+} // namespace
+
+void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
+                 std::span<double* const> vs, std::size_t block, std::size_t task,
+                 std::size_t from) {
+    // Each entry takes the updates of the rows above it in increasing order, whatever the
+    // groups.
+    constexpr std::size_t group = tuning::kLowerGroupRows;
+    const auto triangle = [&](Range r) {
+        for (double* v : vs)
+            for (std::size_t q0 = r.begin; q0 < r.end; q0 += group) {
+                const std::size_t q1 = std::min(r.end, q0 + group);
+                kern.update_vector(q1 - q0, q0 - r.begin, lu + q0 * n + r.begin, n, v + r.begin,
+                                   v + q0);
+                for (std::size_t i = q0 + 1; i < q1; ++i)
+                    kern.update_vector(1, i - q0, lu + i * n + q0, n, v + q0, v + i);
+            }
+    };
+    const auto update = [&](Range r, std::size_t first, std::size_t last) {
+        for (double* v : vs)
+            kern.update_vector(last - first, r.end - r.begin, lu + first * n + r.begin, n,
+                               v + r.begin, v + first);
+    };
+    walk_blocks(threads, task, n, true, blocks_of(n, block, true, from), triangle, update);
+}
+
 void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                  std::span<double* const> vs, std::size_t block, std::size_t task) {
-    for (std::size_t i1 = n; i1 > 0;) {
-        const std::size_t i0 = i1 > block ? i1 - block : 0;
+    const auto triangle = [&](Range r) {
         for (double* v : vs)
-            for (std::size_t q1 = i1; q1 > i0;) {
-                const std::size_t q0 = q1 - i0 > 4 ? q1 - 4 : i0;
-                kern.update_vector(q1 - q0, i1 - q1, lu + q0 * n + q1, n, v + q1, v + q0);
+            for (std::size_t q1 = r.end; q1 > r.begin;) {
+                const std::size_t q0 = q1 - r.begin > 4 ? q1 - 4 : r.begin;
+                kern.update_vector(q1 - q0, r.end - q1, lu + q0 * n + q1, n, v + q1, v + q0);
                 for (std::size_t i = q1; i-- > q0;) {
                     kern.update_vector(1, q1 - i - 1, lu + i * n + i + 1, n, v + i + 1, v + i);
                     v[i] /= lu[i * n + i];
                 }
                 q1 = q0;
             }
-        by_tasks(threads, task, 0, i0, [&](std::size_t first, std::size_t last) {
-            for (double* v : vs)
-                kern.update_vector(last - first, i1 - i0, lu + first * n + i0, n, v + i0,
-                                   v + first);
-        });
-        i1 = i0;
-    }
+    };
+    const auto update = [&](Range r, std::size_t first, std::size_t last) {
+        for (double* v : vs)
+            kern.update_vector(last - first, r.end - r.begin, lu + first * n + r.begin, n,
+                               v + r.begin, v + first);
+    };
+    walk_blocks(threads, task, n, false, blocks_of(n, block, false, 0), triangle, update);
 }
 
 void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                             std::span<double* const> vs, std::size_t block, std::size_t task) {
-    for (std::size_t i0 = 0; i0 < n; i0 += block) {
-        const std::size_t i1 = std::min(n, i0 + block);
-        // Four rows at a time: their own triangle first, then their updates of the entries
-        // after them in one sweep, in the same increasing order.
+    // A few rows at a time: their own triangle first, then their updates of the entries after
+    // them in one sweep, in the same increasing order.
+    constexpr std::size_t group = tuning::kTransposedGroupRows;
+    const auto triangle = [&](Range r) {
         for (double* v : vs)
-            for (std::size_t q0 = i0; q0 < i1; q0 += 4) {
-                const std::size_t q1 = std::min(i1, q0 + 4);
+            for (std::size_t q0 = r.begin; q0 < r.end; q0 += group) {
+                const std::size_t q1 = std::min(r.end, q0 + group);
                 for (std::size_t j = q0; j < q1; ++j) {
                     v[j] /= lu[j * n + j];
                     kern.update_vector_transposed(q1 - j - 1, 1, lu + j * n + j + 1, n, v + j,
                                                   v + j + 1);
                 }
-                kern.update_vector_transposed(i1 - q1, q1 - q0, lu + q0 * n + q1, n, v + q0,
+                kern.update_vector_transposed(r.end - q1, q1 - q0, lu + q0 * n + q1, n, v + q0,
                                               v + q1);
             }
-        by_tasks(threads, task, i1, n, [&](std::size_t first, std::size_t last) {
-            for (double* v : vs)
-                kern.update_vector_transposed(last - first, i1 - i0, lu + i0 * n + first, n, v + i0,
-                                              v + first);
-        });
-    }
+    };
+    const auto update = [&](Range r, std::size_t first, std::size_t last) {
+        for (double* v : vs)
+            kern.update_vector_transposed(last - first, r.end - r.begin, lu + r.begin * n + first,
+                                          n, v + r.begin, v + first);
+    };
+    walk_blocks(threads, task, n, true, blocks_of(n, block, true, 0), triangle, update);
 }
 
 void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                             std::span<double* const> vs, std::size_t block, std::size_t task) {
-    for (std::size_t i1 = n; i1 > 0;) {
-        const std::size_t i0 = i1 > block ? i1 - block : 0;
+    // Rows downwards; with a kernel that sweeps upwards, a few at a time: their own triangle
+    // first, then their updates of the entries before them in one sweep, in the same order.
+    constexpr std::size_t group = tuning::kTransposedGroupRows;
+    const auto triangle = [&](Range r) {
+        for (double* v : vs) {
+            std::size_t q1 = r.end;
+            if (kern.update_vector_transposed_up)
+                for (; q1 >= r.begin + group; q1 -= group) {
+                    const std::size_t q0 = q1 - group;
+                    for (std::size_t j = q1; j-- > q0 + 1;)
+                        kern.update_vector_transposed(j - q0, 1, lu + j * n + q0, n, v + j, v + q0);
+                    kern.update_vector_transposed_up(q0 - r.begin, group,
+                                                     lu + (q1 - 1) * n + r.begin, n, v + q1 - 1,
+                                                     v + r.begin);
+                }
+            for (std::size_t j = q1; j-- > r.begin;)
+                kern.update_vector_transposed(j - r.begin, 1, lu + j * n + r.begin, n, v + j,
+                                              v + r.begin);
+        }
+    };
+    const auto update = [&](Range r, std::size_t first, std::size_t last) {
         for (double* v : vs)
-            for (std::size_t j = i1; j-- > i0;)
-                kern.update_vector_transposed(j - i0, 1, lu + j * n + i0, n, v + j, v + i0);
-        by_tasks(threads, task, 0, i0, [&](std::size_t first, std::size_t last) {
-            for (double* v : vs)
-                kern.update_vector_transposed(last - first, i1 - i0, lu + i0 * n + first, n, v + i0,
-                                              v + first);
-        });
-        i1 = i0;
-    }
+            kern.update_vector_transposed(last - first, r.end - r.begin, lu + r.begin * n + first,
+                                          n, v + r.begin, v + first);
+    };
+    walk_blocks(threads, task, n, false, blocks_of(n, block, false, 0), triangle, update);
 }
 
 void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu, double* v,

@@ -212,6 +212,7 @@ const Kernels* avx2_fma_kernels() {
                            avx2_fma_6x8::back_substitute,
                            avx2_fma_6x8::first_difference,
                            avx2_fma_6x8::screen_filter4,
+                           nullptr,
                            nullptr};
     return &k;
 }

@@ -207,6 +207,40 @@ void update_vector_transposed(std::size_t m, std::size_t kc, const double* u, st
     }
 }
 
+// Four rows of u per sweep of y, upwards from u's row 0.
+void update_vector_transposed_up(std::size_t m, std::size_t kc, const double* u, std::size_t ldu,
+                                 const double* v, double* y) {
+    std::size_t s = 0;
+    for (; s + 4 <= kc; s += 4) {
+        const double* u0 = u - s * ldu;
+        const double* u1 = u0 - ldu;
+        const double* u2 = u1 - ldu;
+        const double* u3 = u2 - ldu;
+        const double w0 = *(v - s), w1 = *(v - s - 1), w2 = *(v - s - 2), w3 = *(v - s - 3);
+        const __m512d v0 = _mm512_set1_pd(w0), v1 = _mm512_set1_pd(w1);
+        const __m512d v2 = _mm512_set1_pd(w2), v3 = _mm512_set1_pd(w3);
+        std::size_t i = 0;
+        for (; i + 8 <= m; i += 8) {
+            __m512d yi = _mm512_loadu_pd(y + i);
+            yi = _mm512_fnmadd_pd(_mm512_loadu_pd(u0 + i), v0, yi);
+            yi = _mm512_fnmadd_pd(_mm512_loadu_pd(u1 + i), v1, yi);
+            yi = _mm512_fnmadd_pd(_mm512_loadu_pd(u2 + i), v2, yi);
+            yi = _mm512_fnmadd_pd(_mm512_loadu_pd(u3 + i), v3, yi);
+            _mm512_storeu_pd(y + i, yi);
+        }
+        for (; i < m; ++i) {
+            double yi = y[i];
+            yi = std::fma(-u0[i], w0, yi);
+            yi = std::fma(-u1[i], w1, yi);
+            yi = std::fma(-u2[i], w2, yi);
+            yi = std::fma(-u3[i], w3, yi);
+            y[i] = yi;
+        }
+    }
+    for (; s < kc; ++s)
+        update_vector_transposed(m, 1, u - s * ldu, ldu, v - s, y);
+}
+
 } // namespace avx512_12x16
 
 const Kernels* avx512_kernels() {
@@ -218,6 +252,7 @@ const Kernels* avx512_kernels() {
         w.eliminate_rows = avx512_12x16::loops::eliminate_rows;
         w.update_vector = avx512_12x16::update_vector;
         w.update_vector_transposed = avx512_12x16::update_vector_transposed;
+        w.update_vector_transposed_up = avx512_12x16::update_vector_transposed_up;
         return w;
     }();
     return &k;

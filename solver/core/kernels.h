@@ -72,6 +72,12 @@ struct Kernels {
     // slivers of U, bp_stride apart; each entry as gemm computes it.
     void (*gemm_wide)(std::size_t kc, const double* ap, std::size_t ap_stride, std::size_t slivers,
                       const double* bp, std::size_t bp_stride, double* c, std::size_t ldc);
+
+    // update_vector_transposed with the rows of u taken upwards (null where the variant has
+    // none): y[i] = y[i] - sum over s of u[-s·ldu + i]·v[-s], one fma per s in increasing s,
+    // that is from row 0 (u's last row) up to row -(kc - 1).
+    void (*update_vector_transposed_up)(std::size_t m, std::size_t kc, const double* u,
+                                        std::size_t ldu, const double* v, double* y);
 };
 
 const Kernels& portable_kernels();

@@ -80,11 +80,12 @@ public:
     // Applies them there too, so that a holds L and U with P·A = L·U, and tells whether any
     // entry of the two is infinite or NaN. Moves entries below the diagonal only.
     bool complete_lower_and_find_non_finite() const {
-        const std::size_t slabs = (n_ + tuning::kLowerSlabCols - 1) / tuning::kLowerSlabCols;
+        const std::size_t width = tuning::report_task_cols(n_, threads_, tuning::kLowerSlabCols);
+        const std::size_t slabs = (n_ + width - 1) / width;
         std::atomic<bool> non_finite{false};
         parallel_for(threads_, slabs, [&](std::size_t t) {
-            const std::size_t j0 = t * tuning::kLowerSlabCols;
-            const std::size_t j1 = std::min(n_, j0 + tuning::kLowerSlabCols);
+            const std::size_t j0 = t * width;
+            const std::size_t j1 = std::min(n_, j0 + width);
             // Exchanges of the panels that start right of j0, in the order they were made.
             for (std::size_t k = (j0 / nb_ + 1) * nb_; k < n_; ++k) {
                 const std::size_t panel = k / nb_ * nb_;

@@ -43,28 +43,53 @@ public:
         generation_.notify_all();
     }
 
+    // Runs tasks [0, count) of body with up to `threads` - 1 workers, and returns once every
+    // task has finished. A worker that comes late, after every task was taken, is not waited
+    // for: with the cores shared, one that has lost its core would hold up every phase.
     void run(unsigned threads, std::size_t count, const std::function<void(std::size_t)>& body) {
         std::lock_guard<std::mutex> lock(run_mutex_);
         const unsigned helpers = start_workers(threads);
-        body_ = &body;
-        count_ = count;
-        next_.store(0, std::memory_order_relaxed);
-        pending_.store(helpers, std::memory_order_relaxed);
-        // The helper count travels in the generation word, so a late waker cannot pair one
-        // phase's count with another phase's work.
+        // Phases of at most kMaxTasks tasks, one after the other.
+        for (std::size_t base = 0; base < count; base += kMaxTasks) {
+            const std::size_t part = count - base < kMaxTasks ? count - base : kMaxTasks;
+            const std::function<void(std::size_t)> shifted = [&](std::size_t i) { body(base + i); };
+            run_phase(helpers, part, base == 0 && part == count ? body : shifted);
+        }
+    }
+
+private:
+    // The task word: the phase number, the phase's task count and the next task to take, in
+    // one atomic, so that a worker's claim names the phase it belongs to. A claim of a task
+    // that exists keeps its phase from finishing until the task has run, so the phase's slot
+    // (its body and its count of finished tasks) cannot be reused under the worker.
+    static constexpr unsigned kIndexBits = 20, kPhaseShift = 2 * kIndexBits;
+    static constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kIndexBits) - 1;
+    // Room above the count for the claims that find no task left, at most one per thread.
+    static constexpr std::size_t kMaxTasks = kIndexMask - 0xffff;
+    static constexpr std::size_t kSlots = 4;
+
+    void run_phase(unsigned helpers, std::size_t count,
+                   const std::function<void(std::size_t)>& body) {
+        const std::uint64_t phase = ++phase_;
+        const std::size_t slot = phase % kSlots;
+        bodies_[slot].store(&body, std::memory_order_relaxed);
+        done_[slot].store(0, std::memory_order_relaxed);
+        tasks_.store(phase << kPhaseShift | std::uint64_t(count) << kIndexBits,
+                     std::memory_order_release);
+        // The helper count travels in the generation word: the workers past it stay out.
         const std::uint64_t g = generation_.load(std::memory_order_relaxed);
         generation_.store(((g >> 16) + 1) << 16 | helpers, std::memory_order_release);
         generation_.notify_all();
         take_tasks();
-        for (unsigned spin = 0; spin < 4096 && pending_.load(std::memory_order_acquire) != 0;
-             ++spin)
+        const auto finished = static_cast<std::uint32_t>(count);
+        for (unsigned spin = 0; spin < 4096; ++spin) {
+            if (done_[slot].load(std::memory_order_acquire) == finished) return;
             SOLVER_PAUSE();
-        for (unsigned left; (left = pending_.load(std::memory_order_acquire)) != 0;)
-            pending_.wait(left, std::memory_order_acquire);
-        body_ = nullptr;
+        }
+        for (std::uint32_t d; (d = done_[slot].load(std::memory_order_acquire)) != finished;)
+            done_[slot].wait(d, std::memory_order_acquire);
     }
 
-private:
     unsigned start_workers(unsigned threads) {
         const unsigned helpers = threads - 1 < 0xffff ? threads - 1 : 0xffff;
         while (workers_.size() < helpers) {
@@ -74,11 +99,18 @@ private:
         return helpers;
     }
 
+    // Takes tasks of the current phase until none is left.
     void take_tasks() {
         for (;;) {
-            const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-            if (i >= count_) return;
-            (*body_)(i);
+            const std::uint64_t claim = tasks_.fetch_add(1, std::memory_order_acq_rel);
+            const std::uint64_t phase = claim >> kPhaseShift;
+            const std::uint64_t count = claim >> kIndexBits & kIndexMask;
+            const std::uint64_t i = claim & kIndexMask;
+            if (i >= count) return;
+            const std::size_t slot = phase % kSlots;
+            (*bodies_[slot].load(std::memory_order_relaxed))(i);
+            if (done_[slot].fetch_add(1, std::memory_order_acq_rel) + 1 == count)
+                done_[slot].notify_all();
         }
     }
 
@@ -104,10 +136,7 @@ private:
             }
             seen = g;
             if (stop_.load()) return;
-            if (id < (g & 0xffff)) {
-                take_tasks();
-                if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_all();
-            }
+            if (id < (g & 0xffff)) take_tasks();
         }
     }
 
@@ -115,10 +144,10 @@ private:
     std::vector<std::thread> workers_;
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<bool> stop_{false};
-    std::atomic<std::size_t> next_{0};
-    std::atomic<unsigned> pending_{0};
-    const std::function<void(std::size_t)>* body_ = nullptr;
-    std::size_t count_ = 0;
+    std::atomic<std::uint64_t> tasks_{0};
+    std::uint64_t phase_ = 0; // under run_mutex_
+    std::atomic<const std::function<void(std::size_t)>*> bodies_[kSlots] = {};
+    std::atomic<std::uint32_t> done_[kSlots] = {};
 };
 
 Pool& pool() {

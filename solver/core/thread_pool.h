@@ -14,7 +14,8 @@ unsigned hardware_threads();
 // and returns when all are done. Tasks are handed out in increasing order, one at a time to
 // whichever thread is free, so the first `threads` tasks run on distinct threads at the same
 // time: they may wait for each other (see SpinBarrier) while later tasks wait their turn.
-// No parallel_for inside a task.
+// It waits for the tasks, not for the workers: a worker that wakes after every task was taken
+// (it lost its core to another program) holds up nothing. No parallel_for inside a task.
 void parallel_for(unsigned threads, std::size_t count,
                   const std::function<void(std::size_t)>& body);
 

@@ -7,6 +7,11 @@
 // Machine M1: AMD EPYC (Zen 3), a 15-core KVM virtual machine with AVX2 and FMA, 32 KB L1d and
 // 512 KB L2 per core, 32 MB L3; Debian 12, gcc 12, Release build. It is shared: compare runs
 // made close together, and repeat them.
+// Machine M2: the same virtual machine moved to AMD EPYC (Zen 5, CPU family 26) with
+// AVX-512, 48 KB L1d and 1 MB L2 per core, 32 MB L3. Entries that name M1 were chosen there and
+// not timed again on M2, except the panel widths: one thread at orders 1000 and 2000, each
+// width from 64 to 384 passed to eliminate_and_solve in turn, left 128 and 256 within the
+// spread of the best.
 // Command B: env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE OMP_WAIT_POLICY=passive
 //            build/bench/solver_bench  with the options given at each entry; the columns to
 //            read are "ours[s]" (the whole solve), "screen", "advScreen", "diagScreen",
@@ -14,7 +19,9 @@
 // Entries that are not options of the benchmark are timed by rebuilding with each candidate
 // value and running the command given; "both" means --threads 1,0 (one thread, all threads).
 // MR × NR, the register tile of the GEMM micro-kernel, is the kernels' shape and lives in
-// kernels.h.
+// kernels.h; the AVX-512 variant's wider tile, 2 MR × 2 NR (24 of its 32 registers), works
+// on the same packed slivers (M2, B --n 1000,2000,4000 --threads 1: ours / OpenBLAS from
+// 1.27-1.43 with the 6 × 8 tile to 0.83-0.95).
 
 #include "kernels.h"
 #include "thread_pool.h"
@@ -103,10 +110,29 @@ inline constexpr std::size_t kTellingSampleRows = 64;
 // factors from memory: all threads make them about twice as fast as one from order 2000 on.
 inline constexpr std::size_t kTriangleBlock = 256;
 inline constexpr std::size_t kUpdateTaskWidth = 256;
-// Columns per task of ‖A‖₁ (solve.cpp) and of completing L (lu.cpp), both for a report. Not
-// timed apart: the report's three passes over the matrix cost less than the run-to-run spread
-// of the solve (B --n 1000,2000,4000 both, "report[s]" against "ours[s]").
+// Rows of L⁻¹'s triangle that take the updates of the rows above them in one call (L⁻¹ alone:
+// U⁻¹'s groups of four are part of its order of operations). Each entry's updates come in the
+// same order with any group, so this moves time only: 16 fills the AVX-512 variant's two
+// registers of eight rows. M2, B --n 500,1000,2000,4000 --threads 1, "rcond[s]" (with U⁻ᵀ's
+// rows four at a time): 0.29 ms → 0.21 ms at order 500.
+inline constexpr std::size_t kLowerGroupRows = 16;
+// Rows of U⁻ᵀ's and L⁻ᵀ's triangles solved among themselves before they update the rest of
+// their block in one sweep (any group gives the same order of updates). 4 matches the AVX-512
+// sweeps, which take four rows per pass over y. M2, the estimate alone at order 500 on one
+// thread, best of four alternated runs of 51: 0.229 ms with L⁻ᵀ's rows one at a time, 0.215
+// with four.
+inline constexpr std::size_t kTransposedGroupRows = 4;
+// Columns per task of ‖A‖₁ (condition.cpp) and of completing L (lu.cpp), both for a report:
+// at least these, and as many more as leave a task for each thread, so that each task reads
+// long runs of each row. Any width gives the same bits (each column's sum still goes down the
+// rows in order). On one thread the report's passes took 8 % of the solve with a report at
+// order 4000 with 512 columns a task (M2, B --ours --n 4000 --threads 1 under perf record);
+// with a task for each thread they took 4.2 %, the same command.
 inline constexpr std::size_t kNormTaskCols = 512;
 inline constexpr std::size_t kLowerSlabCols = 512;
+constexpr std::size_t report_task_cols(std::size_t n, unsigned threads, std::size_t at_least) {
+    const std::size_t even = (n + threads - 1) / threads;
+    return even > at_least ? (even + 7) / 8 * 8 : at_least;
+}
 
 } // namespace solver::detail::tuning

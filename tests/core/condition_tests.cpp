@@ -5,6 +5,7 @@
 #include "condition.h"
 #include "kernels.h"
 #include "linear_system.h"
+#include "tuning.h"
 
 #include <gtest/gtest.h>
 
@@ -329,18 +330,69 @@ TEST(ConditionEstimate, WithinAFactorOfTenOfTheExactOne) {
     }
 }
 
+// The four solves with the factors as plain loops, each entry taking its updates one fma at a
+// time in the order the core defines: L⁻¹ and U⁻ᵀ from the first row on, U⁻¹ and L⁻ᵀ by
+// blocks of kTriangleBlock from the last, the farthest block first, each block's rows in
+// increasing order, except inside an entry's own block (U⁻¹: its group of four rows from the
+// block's end; L⁻ᵀ: downwards).
+void plain_lower(std::size_t n, const double* lu, std::vector<double>& v) {
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t s = 0; s < i; ++s)
+            v[i] = std::fma(-lu[i * n + s], v[s], v[i]);
+}
+
+void plain_upper(std::size_t n, const double* lu, std::vector<double>& v) {
+    constexpr std::size_t block = solver::detail::tuning::kTriangleBlock;
+    for (std::size_t i1 = n, i0; i1 > 0; i1 = i0) {
+        i0 = i1 > block ? i1 - block : 0;
+        for (std::size_t q1 = i1, q0; q1 > i0; q1 = q0) {
+            q0 = q1 - i0 > 4 ? q1 - 4 : i0;
+            for (std::size_t i = q1; i-- > q0;) {
+                for (std::size_t s = q1; s < i1; ++s)
+                    v[i] = std::fma(-lu[i * n + s], v[s], v[i]);
+                for (std::size_t s = i + 1; s < q1; ++s)
+                    v[i] = std::fma(-lu[i * n + s], v[s], v[i]);
+                v[i] /= lu[i * n + i];
+            }
+        }
+        for (std::size_t r = 0; r < i0; ++r)
+            for (std::size_t s = i0; s < i1; ++s)
+                v[r] = std::fma(-lu[r * n + s], v[s], v[r]);
+    }
+}
+
+void plain_upper_transposed(std::size_t n, const double* lu, std::vector<double>& v) {
+    for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t s = 0; s < j; ++s)
+            v[j] = std::fma(-lu[s * n + j], v[s], v[j]);
+        v[j] /= lu[j * n + j];
+    }
+}
+
+void plain_lower_transposed(std::size_t n, const double* lu, std::vector<double>& v) {
+    constexpr std::size_t block = solver::detail::tuning::kTriangleBlock;
+    for (std::size_t i1 = n, i0; i1 > 0; i1 = i0) {
+        i0 = i1 > block ? i1 - block : 0;
+        for (std::size_t j = i1; j-- > i0;)
+            for (std::size_t i = i0; i < j; ++i)
+                v[i] = std::fma(-lu[j * n + i], v[j], v[i]);
+        for (std::size_t r = 0; r < i0; ++r)
+            for (std::size_t s = i0; s < i1; ++s)
+                v[r] = std::fma(-lu[s * n + r], v[s], v[r]);
+    }
+}
+
 // Hager's method with Higham's refinements as LAPACK's dlacn2 runs it, one vector and one
-// solve at a time with the four solves of the factors: the estimate the core must give, to the
-// bit, however it schedules those solves.
+// plain solve at a time: the estimate the core must give, to the bit, however it schedules
+// and vectorises those solves.
 double one_vector_at_a_time(std::size_t n, const double* lu, double a_norm1) {
-    const solver::detail::Kernels& kern = solver::detail::active_kernels();
     const auto inverse = [&](std::vector<double>& v) {
-        solver::detail::solve_lower(kern, 1, n, lu, v.data());
-        solver::detail::solve_upper(kern, 1, n, lu, v.data());
+        plain_lower(n, lu, v);
+        plain_upper(n, lu, v);
     };
     const auto inverse_transposed = [&](std::vector<double>& v) {
-        solver::detail::solve_upper_transposed(kern, 1, n, lu, v.data());
-        solver::detail::solve_lower_transposed(kern, 1, n, lu, v.data());
+        plain_upper_transposed(n, lu, v);
+        plain_lower_transposed(n, lu, v);
     };
     const auto sum = [](const std::vector<double>& v) {
         double s = 0.0;
