@@ -4,6 +4,7 @@
 #include "AnswerFormats.h"
 #include "AnswerModel.h"
 #include "AnswerWindow.h"
+#include "ExactAnswer.h"
 #include "Unit1.h"
 #include "answer_fixtures.h"
 #include "application_tests.h"
@@ -239,6 +240,54 @@ private slots:
     void cleanup() {
         testsupport::CloseMainWindow();
         QGuiApplication::clipboard()->clear();
+    }
+
+    // Through the window as a user goes: the textbook system's answer window says -1 exactly,
+    // and the row check's refusal of a non-singular system gives way to its second button.
+    void theWindowGivesTheExactAnswer() {
+        testsupport::RecordedBoxes boxes;
+        solveTextbookSystem();
+        Form1->ShowAnswerWindow(2);
+        AnswerWindow* w = Form1->AnswerView();
+        QCOMPARE(column(w->Model(), answer::Column::Exact), (QStringList{"2", "3", "-1"}));
+        QVERIFY(w->Head()->toPlainText().contains(texts::kExactUnique.arg(3)));
+        QVERIFY(w->ExactButton()->isHidden());
+
+        testsupport::SetOrder(2);
+        testsupport::PasteInto(Form1->StringGrid1, "2 3 1\n1 2 1\n");
+        boxes.chooseAction = true;
+        testsupport::Solve();
+        QCOMPARE(boxes.Texts(), QStringList{texts::kLinearDependence});
+        QVERIFY(boxes.details[0].contains(texts::kRefusedButNonSingular.arg(2)));
+        QCOMPARE(xTexts(), (QStringList{"-1", "1"}));
+        QCOMPARE(column(w->Model(), answer::Column::Exact), (QStringList{"-1", "1"}));
+    }
+
+    // Beyond the order solved by itself, the window's button brings the exact answer.
+    void theButtonBringsTheExactAnswerOnRequest() {
+        testsupport::RecordedBoxes boxes;
+        const int n = solver::kExactOrder + 1;
+        testsupport::SetOrder(n);
+        QString block;
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c)
+                block += (c == r             ? QString::number(2 + r % 3)
+                          : c == (r + 1) % n ? "0,5"
+                                             : "0") +
+                         QStringLiteral("\t");
+            block += QString::number(r + 1) + QStringLiteral("\n");
+        }
+        testsupport::PasteInto(Form1->StringGrid1, block);
+        testsupport::Solve();
+        QVERIFY(boxes.Empty());
+        Form1->ShowAnswerWindow(0);
+        AnswerWindow* w = Form1->AnswerView();
+        QVERIFY(!w->ExactButton()->isHidden());
+        QVERIFY(w->Head()->toPlainText().contains(texts::kExactNotComputed.arg(n - 1)));
+        w->ExactButton()->click();
+        QCOMPARE(Form1->LastAnswer()->exact, solver::ExactKind::Unique);
+        QVERIFY(w->ExactButton()->isHidden());
+        QVERIFY(!column(w->Model(), answer::Column::Exact).value(0).isEmpty());
     }
 
     void opensFromX_data() {
