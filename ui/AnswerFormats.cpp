@@ -75,37 +75,6 @@ void appendBlank(QString& out) {
     if (!out.isEmpty() && !out.endsWith(QLatin1Char(' '))) out += QLatin1Char(' ');
 }
 
-// Text outside math mode: the characters that LaTeX reads as commands escaped.
-QString latexText(const QString& text) {
-    QString out;
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QStringLiteral("\\textbackslash{}");
-            break;
-        case '~':
-            out += QStringLiteral("\\textasciitilde{}");
-            break;
-        case '^':
-            out += QStringLiteral("\\textasciicircum{}");
-            break;
-        case '#':
-        case '$':
-        case '%':
-        case '&':
-        case '_':
-        case '{':
-        case '}':
-            out += QLatin1Char('\\');
-            out += c;
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // One cell's text on a line of a table: tabs and line ends would split it.
 QString oneLine(QString text) {
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
@@ -242,7 +211,7 @@ QString Latex(const solver::Answer& answer, const std::vector<int>& rows, bool w
     QStringList titles;
     for (Column c : columns) {
         columnTypes += wraps(c) ? QStringLiteral("p{5cm}") : QStringLiteral("l");
-        titles << latexText(ColumnTitle(c));
+        titles << LatexText(ColumnTitle(c));
     }
     out += QStringLiteral("\\begin{tabular}{") + columnTypes + QStringLiteral("}\n\\hline\n");
     out += titles.join(QStringLiteral(" & ")) + QStringLiteral(" \\\\\n\\hline\n");
@@ -256,6 +225,48 @@ QString Latex(const solver::Answer& answer, const std::vector<int>& rows, bool w
         out += cells.join(QStringLiteral(" & ")) + QStringLiteral(" \\\\\n");
     }
     return out + QStringLiteral("\\hline\n\\end{tabular}\n");
+}
+
+QString LatexText(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\textbackslash{}");
+            break;
+        case '|':
+            out += QStringLiteral("\\textbar{}");
+            break;
+        case '<':
+            out += QStringLiteral("\\textless{}");
+            break;
+        case '>':
+            out += QStringLiteral("\\textgreater{}");
+            break;
+        case '~':
+            out += QStringLiteral("\\textasciitilde{}");
+            break;
+        case '^':
+            out += QStringLiteral("\\textasciicircum{}");
+            break;
+        case 0x2212:
+            out += QStringLiteral("\\textminus{}");
+            break;
+        case '#':
+        case '$':
+        case '%':
+        case '&':
+        case '_':
+        case '{':
+        case '}':
+            out += QLatin1Char('\\');
+            out += c;
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 QString LatexMath(const QString& s) {

@@ -30,6 +30,10 @@ QString HtmlTable(const solver::Answer& answer, const std::vector<int>& rows, bo
 // with break points, in a paragraph column that wraps them); the head lines as comments.
 QString Latex(const solver::Answer& answer, const std::vector<int>& rows, bool withHead);
 
+// Words as LaTeX text, outside math mode: the characters that LaTeX reads as commands escaped,
+// and the typeset minus as a text minus.
+QString LatexText(const QString& text);
+
 // A number or an expression in the program's texts ("-1,5E-7", "20/7 − 3·t1 + t2", "≥ 9")
 // as LaTeX math, without the dollars.
 QString LatexMath(const QString& text);

@@ -435,53 +435,11 @@ QString matrixHtml(const steps::Matrix<QString>& m, const steps::Matrix<bool>& c
 // ---------------------------------------------------------------------------------------------
 // LaTeX
 
-QString latexWords(const QString& text) {
-    QString out;
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QStringLiteral("\\textbackslash{}");
-            break;
-        case '|':
-            out += QStringLiteral("\\textbar{}");
-            break;
-        case '<':
-            out += QStringLiteral("\\textless{}");
-            break;
-        case '>':
-            out += QStringLiteral("\\textgreater{}");
-            break;
-        case '~':
-            out += QStringLiteral("\\textasciitilde{}");
-            break;
-        case '^':
-            out += QStringLiteral("\\textasciicircum{}");
-            break;
-        case 0x2212:
-            out += QStringLiteral("\\textminus{}");
-            break;
-        case '#':
-        case '$':
-        case '%':
-        case '&':
-        case '_':
-        case '{':
-        case '}':
-            out += QLatin1Char('\\');
-            out += c;
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString lineLatex(const Line& l) {
     QString out;
     for (const Span& s : l)
-        out +=
-            s.latex.isEmpty() ? latexWords(s.text) : QLatin1Char('$') + s.latex + QLatin1Char('$');
+        out += s.latex.isEmpty() ? answer::LatexText(s.text)
+                                 : QLatin1Char('$') + s.latex + QLatin1Char('$');
     return out;
 }
 
@@ -599,7 +557,7 @@ QString Latex(const std::vector<Section>& sections, const std::vector<int>& whic
     for (int i : which) {
         const Section& s = sections[std::size_t(i)];
         if (!out.isEmpty()) out += QLatin1Char('\n');
-        out += QStringLiteral("\\paragraph{") + latexWords(s.title) + QStringLiteral("}\n");
+        out += QStringLiteral("\\paragraph{") + answer::LatexText(s.title) + QStringLiteral("}\n");
         for (const Block& b : s.blocks) {
             if (!b.matrix) {
                 out += lineLatex(b.line) + QStringLiteral("\n\n");
@@ -607,8 +565,8 @@ QString Latex(const std::vector<Section>& sections, const std::vector<int>& whic
             }
             const MatrixBlock& m = *b.matrix;
             const bool marks = !m.changed.empty();
-            const QString caption =
-                latexWords(m.caption) + (marks ? QStringLiteral(" (подчёркнуты)") : QString());
+            const QString caption = answer::LatexText(m.caption) +
+                                    (marks ? QStringLiteral(" (подчёркнуты)") : QString());
             if (m.fractions.empty()) {
                 out += caption + QStringLiteral(":\n") + matrixLatex(m.decimals, m.changed);
                 continue;
