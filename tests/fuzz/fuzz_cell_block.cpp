@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(!cell.contains(' ') && !cell.contains('\t'));
             // A no-break space left inside a cell groups digits; a cell that reads as a number
             // reads as the same one without them (an exponent is not grouped, so there a
-            // group space makes the cell no number).
+            // group space makes the cell no number). Where a comma and a point both stand, one
+            // of them groups digits too, and groups of three are told by both kinds of
+            // separator together: there only the first half holds.
             QString ungrouped;
             for (qsizetype i = 0; i < cell.size(); ++i) {
                 if (!isNoBreakSpace(cell[i])) {
@@ -47,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             const double def = -0.125;
             const double value = StrToFloatDef(cell, def), plain = StrToFloatDef(ungrouped, def);
+            if (cell.contains(',') && cell.contains('.')) continue;
             check(value == def || (value == plain && std::signbit(value) == std::signbit(plain)));
         }
     }
