@@ -3,6 +3,7 @@
 // refusals at the right step, and the exact track beside the doubles.
 
 #include "exact/numbers.h"
+#include "families.h"
 #include "linear_system.h"
 #include "steps/Trace.h"
 
@@ -25,115 +26,27 @@ std::uint64_t bits(double v) {
     return std::isnan(v) ? 0x7ff8000000000000ull : std::bit_cast<std::uint64_t>(v);
 }
 
-// ---------------------------------------------------------------------------------------------
-// The core's families of systems (as the core's own tests draw them), at the orders traced.
-
-struct System {
-    std::vector<double> a, b;
-};
-
-template <class Dist> System drawn(std::size_t n, std::mt19937_64& rng, Dist dist) {
-    System s{std::vector<double>(n * n), std::vector<double>(n)};
-    for (double& v : s.a)
-        v = dist(rng);
-    for (double& v : s.b)
-        v = dist(rng);
-    return s;
-}
-
-System uniform_in(std::size_t n, std::mt19937_64& rng, double lo, double hi) {
-    return drawn(n, rng, std::uniform_real_distribution<double>(lo, hi));
-}
-System uniform(std::size_t n, std::mt19937_64& rng) {
-    return uniform_in(n, rng, -1000, 1000);
-}
-System unit_interval(std::size_t n, std::mt19937_64& rng) {
-    return uniform_in(n, rng, 0.0, 1.0); // every difference truncates to 0: the check refuses
-}
-System near_overflow(std::size_t n, std::mt19937_64& rng) {
-    return uniform_in(n, rng, -1.7e307, 1.7e307);
-}
-System with_subnormals(std::size_t n, std::mt19937_64& rng) {
-    System s = uniform(n, rng);
-    std::uniform_int_distribution<int> mant(1, 1 << 20);
-    for (std::size_t i = 0; i < s.a.size(); i += 3)
-        s.a[i] = (i & 8 ? -1 : 1) * mant(rng) * std::numeric_limits<double>::denorm_min();
-    return s;
-}
-System small_integers(std::size_t n, std::mt19937_64& rng) {
-    return drawn(n, rng, std::uniform_int_distribution<int>(-3, 3));
-}
-System zero_column(std::size_t n, std::mt19937_64& rng) {
-    System s = uniform(n, rng);
-    for (std::size_t r = 0; r < n; ++r)
-        s.a[r * n + n / 2] = 0;
-    return s;
-}
-System cancelling_column(std::size_t n, std::mt19937_64& rng) {
-    System s = uniform(n, rng);
-    std::uniform_int_distribution<int> e(-4, 4);
-    const std::size_t j = n / 2;
-    for (std::size_t r = 0; r < n; ++r) {
-        s.a[r * n] = (r % 2 ? -1 : 1) * std::ldexp(1.0, e(rng));
-        if (j > 0) s.a[r * n + j] = s.a[r * n];
-    }
-    return s;
-}
-System passes_at_last_column(std::size_t n, std::mt19937_64& rng) {
-    std::uniform_int_distribution<int> base(-100, 100);
-    std::uniform_real_distribution<double> frac(0.0, 0.4);
-    System s{std::vector<double>(n * n), std::vector<double>(n)};
-    for (std::size_t c = 0; c < n; ++c) {
-        std::vector<double> f(n);
-        for (double& v : f)
-            v = frac(rng);
-        std::sort(f.begin(), f.end());
-        const double v0 = base(rng);
-        for (std::size_t r = 0; r < n; ++r)
-            s.a[r * n + c] = v0 + 2.0 * r + (c == n - 1 ? 0.45 - f[r] : f[r]);
-    }
-    for (double& v : s.b)
-        v = frac(rng);
-    return s;
-}
-System strong_diagonal(std::size_t n, std::mt19937_64& rng) {
-    System s = uniform_in(n, rng, 0.0, 0.4);
-    for (std::size_t r = 0; r < n; ++r)
-        s.a[r * n + r] += 10.0;
-    return s;
-}
-System late_duplicate(std::size_t n, std::mt19937_64& rng) {
-    System s = uniform(n, rng);
-    for (std::size_t c = 0; c < n; ++c)
-        s.a[(n - 1) * n + c] = s.a[c];
-    return s;
-}
-System duplicates_far_apart(std::size_t n, std::mt19937_64& rng) {
-    System s = uniform(n, rng);
-    if (n < 5) return s;
-    for (std::size_t c = 0; c < n; ++c) {
-        s.a[(n - 1) * n + c] = s.a[(n - 2) * n + c];
-        s.a[(3 * n / 4) * n + c] = s.a[n + c];
-    }
-    return s;
-}
-
+// The core's families of systems (tests/oracle/families.h) at the orders traced, and one of
+// entries in [0, 1); the two families aimed at large orders are left out.
+using families::System;
+using families::small_integers;
+using families::uniform;
 struct Family {
     const char* label;
     System (*make)(std::size_t, std::mt19937_64&);
 };
 const Family kFamilies[] = {
-    {"uniform", uniform},
-    {"unit_interval", unit_interval},
-    {"small_integers", small_integers},
-    {"zero_column", zero_column},
-    {"cancelling_column", cancelling_column},
-    {"near_overflow", near_overflow},
-    {"with_subnormals", with_subnormals},
-    {"passes_at_last_column", passes_at_last_column},
-    {"late_duplicate", late_duplicate},
-    {"strong_diagonal", strong_diagonal},
-    {"duplicates_far_apart", duplicates_far_apart},
+    {"uniform", families::uniform},
+    {"unit_interval", families::unit_interval},
+    {"small_integers", families::small_integers},
+    {"zero_column", families::zero_column},
+    {"cancelling_column", families::cancelling_column},
+    {"near_overflow", families::near_overflow},
+    {"with_subnormals", families::with_subnormals},
+    {"passes_at_last_column", families::passes_at_last_column},
+    {"late_duplicate", families::late_duplicate},
+    {"strong_diagonal", families::strong_diagonal},
+    {"duplicates_far_apart", families::duplicates_far_apart},
 };
 
 struct CoreRun {
