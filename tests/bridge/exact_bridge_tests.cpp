@@ -78,6 +78,10 @@ private slots:
         QTest::newRow("x/2 + y/3 = 1, x/4 - y = 2")
             << Rows{{"1/2", "1/3"}, {"1/4", "-1"}} << QStringList{"1", "2"}
             << QStringList{"20/7", "-9/7"};
+        // As a spreadsheet in an English locale copies numbers, and as documents group digits.
+        QTest::newRow("digit groups of other programs")
+            << Rows{{"1,000.00", "0", "2.5"}, {"0", "2,000.00", "0"}, {"0", "0", "-1,000.50"}}
+            << QStringList{"1,001.25", "−4 000", "-500.25"} << QStringList{"1", "-2", "1/2"};
         QTest::newRow("order 1, decimals")
             << Rows{{"0,3"}} << QStringList{"0,1"} << QStringList{"1/3"};
         QTest::newRow("exponents of ±300")
@@ -96,6 +100,7 @@ private slots:
         const solver::Answer& answer = *s.result.answer;
         QCOMPARE(answer.exact, solver::ExactKind::Unique);
         QCOMPARE(answer.rankA, int(a.size()));
+        QVERIFY2(answer.zeroCellsLine.isEmpty(), qPrintable(answer.zeroCellsLine));
         for (int i = 0; i < exact.size(); ++i) {
             const solver::AnswerUnknown& u = answer.unknowns[std::size_t(i)];
             QCOMPARE(u.exact, exact[i]);
