@@ -118,8 +118,8 @@ struct Texts {
     std::vector<std::string> a, b; // row by row
 };
 
-Texts randomTexts(std::size_t n, Kind kind, unsigned seed) {
-    std::mt19937_64 rng(seed);
+Texts randomTexts(std::size_t n, Kind kind, unsigned stream) {
+    std::mt19937_64 rng(stream);
     Texts t{n, {}, {}};
     t.a.reserve(n * n);
     for (std::size_t i = 0; i < n * n; ++i)
@@ -236,9 +236,9 @@ void uniqueTable(const std::vector<std::size_t>& orders, bool quick) {
 
 // A consistent system of rank n − 3: the last three rows are sums of earlier ones with small
 // coefficients, B = A·x0.
-exact::System singularSystem(std::size_t n, unsigned seed) {
-    std::mt19937_64 rng(seed);
-    Texts t = randomTexts(n, Kind::Decimals, seed);
+exact::System singularSystem(std::size_t n, unsigned stream) {
+    std::mt19937_64 rng(stream);
+    Texts t = randomTexts(n, Kind::Decimals, stream);
     exact::System s = readSystem(t);
     exact::Rational c, v;
     for (std::size_t k = 0; k < 3; ++k) {

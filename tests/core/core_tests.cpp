@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(Core, Families, ::testing::ValuesIn(kFamilies),
 struct LargeCase {
     const char* label;
     std::size_t n;
-    unsigned seed;
+    unsigned stream;
     std::vector<unsigned> threads;
     std::size_t panel_width; // 0: the core's own choice, through the public solve
 };
@@ -352,7 +352,7 @@ class LargeSystems : public ::testing::TestWithParam<LargeCase> {};
 
 TEST_P(LargeSystems, MatchOracle) {
     const LargeCase& c = GetParam();
-    std::mt19937_64 rng(c.seed);
+    std::mt19937_64 rng(c.stream);
     const System s = uniform(c.n, rng);
     const reference::Result ref = reference::solve(c.n, s.a, s.b);
     for (unsigned t : c.threads) {
@@ -415,7 +415,7 @@ TEST(Families, ProduceTheirIntendedOutcomes) {
 struct WatchedCase {
     const char* label;
     std::size_t n;
-    unsigned seed;
+    unsigned stream;
     bool with_report;
     std::vector<unsigned> threads;
 };
@@ -429,7 +429,7 @@ class WatchedSolve : public ::testing::TestWithParam<WatchedCase> {};
 TEST_P(WatchedSolve, ReportsAndCancels) {
     const WatchedCase& c = GetParam();
     const std::size_t n = c.n;
-    std::mt19937_64 rng(c.seed);
+    std::mt19937_64 rng(c.stream);
     const System s = uniform(n, rng);
     std::vector<double> a = s.a, b = s.b, x(n);
     ASSERT_EQ(solver::solve(n, a.data(), b.data(), x.data(), 2), Outcome::Solved);

@@ -520,8 +520,8 @@ bool noChildLeft() {
     return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
 }
 
-exact::System randomSystem(std::size_t n, unsigned seed) {
-    std::mt19937_64 rng(seed);
+exact::System randomSystem(std::size_t n, unsigned stream) {
+    std::mt19937_64 rng(stream);
     exact::System s(n, 1);
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < n; ++j)

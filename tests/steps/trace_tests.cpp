@@ -124,10 +124,10 @@ TEST(TraceAgainstCore, EveryFamilyAtEveryTracedOrder) {
     int exchanges = 0, ties = 0;
     for (const Family& family : kFamilies) {
         for (std::size_t n = 1; n <= steps::kMaxOrder; ++n) {
-            for (unsigned seed = 0; seed < 12; ++seed) {
+            for (unsigned stream = 0; stream < 12; ++stream) {
                 SCOPED_TRACE(std::string(family.label) + " n=" + std::to_string(n) +
-                             " seed=" + std::to_string(seed));
-                std::mt19937_64 rng(0x5eed0000u + n * 97 + seed);
+                             " stream=" + std::to_string(stream));
+                std::mt19937_64 rng(0x5eed0000u + n * 97 + stream);
                 const System s = family.make(n, rng);
                 for (bool screen : {true, false}) {
                     expectSameRun(n, s, screen);
@@ -356,8 +356,8 @@ TEST(TraceExactTrack, SaysWhereTheFractionsPartFromTheDoubles) {
 TEST(TraceExactTrack, ItsAnswerSolvesTheSystemExactly) {
     int checked = 0;
     for (std::size_t n = 1; n <= steps::kMaxOrder; ++n) {
-        for (unsigned seed = 0; seed < 20; ++seed) {
-            std::mt19937_64 rng(seed * 31 + n);
+        for (unsigned stream = 0; stream < 20; ++stream) {
+            std::mt19937_64 rng(stream * 31 + n);
             const System s = small_integers(n, rng);
             const steps::Trace t = traced(n, s.a, s.b, false);
             if (t.outcome != Outcome::Solved || t.exactX.empty()) continue;
@@ -368,7 +368,7 @@ TEST(TraceExactTrack, ItsAnswerSolvesTheSystemExactly) {
                     fmpq_addmul(sum.get(), v.get(), t.exactX[c].get());
                 }
                 EXPECT_EQ(text(sum), text(exact::Rational(static_cast<long>(s.b[r]), 1)))
-                    << "n=" << n << " seed=" << seed << " row " << r;
+                    << "n=" << n << " stream=" << stream << " row " << r;
             }
             ++checked;
         }
