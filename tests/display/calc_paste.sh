@@ -41,32 +41,10 @@ unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime-$$"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-started=()
-cleanup() {
-    local i
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$XDG_RUNTIME_DIR" "$WORK"/calc-profile-*
-}
-trap cleanup EXIT
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-note() { echo "[calc] $*"; }
-fail() {
-    echo "FAIL [calc]: $*" >&2
-    command -v import >/dev/null && import -window root "$log-failure.png" 2>/dev/null &&
-        echo "screen at the failure: $log-failure.png" >&2
-    exit 1
-}
-wait_for() {
-    local limit=$1
-    shift
-    local end=$(($(now_ms) + limit))
-    until "$@"; do
-        (($(now_ms) < end)) || return 1
-        sleep 0.05
-    done
-}
+tag=calc
+extra_cleanup() { rm -rf "$WORK"/calc-profile-*; }
+# shellcheck source=common.sh
+source "$here/common.sh"
 
 # ---- the locales, built into the scratch folder (no system set-up needed) ----------------------
 export LOCPATH="$WORK/locale"

@@ -24,34 +24,10 @@ unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime-$$"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-# ---- processes: whatever this run starts, it ends, newest first -------------------------------
-started=()
-cleanup() {
-    local i
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$XDG_RUNTIME_DIR"
-}
-trap cleanup EXIT
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-note() { echo "[$case_name] $*"; }
-fail() {
-    echo "FAIL [$case_name]: $*" >&2
-    command -v import >/dev/null && import -window root "$log-failure.png" 2>/dev/null &&
-        echo "screen at the failure: $log-failure.png" >&2
-    exit 1
-}
-# Polls a command every 50 ms until it succeeds; false after `limit` milliseconds.
-wait_for() {
-    local limit=$1
-    shift
-    local end=$(($(now_ms) + limit))
-    until "$@"; do
-        (($(now_ms) < end)) || return 1
-        sleep 0.05
-    done
-}
+# ---- processes, notes, failures, waits -------------------------------------------------------
+tag=$case_name
+# shellcheck source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 running() { kill -0 "$1" 2>/dev/null; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 

@@ -53,30 +53,9 @@ export XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime-$$"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-started=()
-cleanup() {
-    local i
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$XDG_RUNTIME_DIR"
-}
-trap cleanup EXIT
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-note() { echo "[$case_name] $*"; }
-fail() {
-    echo "FAIL [$case_name]: $*" >&2
-    exit 1
-}
-wait_for() {
-    local limit=$1
-    shift
-    local end=$(($(now_ms) + limit))
-    until "$@"; do
-        (($(now_ms) < end)) || return 1
-        sleep 0.05
-    done
-}
+tag=$case_name
+# shellcheck source=common.sh
+source "$here/common.sh"
 
 # ---- the accessibility bus, the display, the listener ---------------------------------------
 a11y_bus_up() {
