@@ -326,8 +326,12 @@ void CellModel::Install(const CellChange& change, std::vector<TextBlockRef>& blo
     int left = std::numeric_limits<int>::max(), right = -1;
     for (std::size_t i = 0; i < change.entries.size(); ++i) {
         const CellChange::Entry& e = change.entries[i];
-        columns_[static_cast<std::size_t>(e.col)][static_cast<std::size_t>(e.block)] =
-            std::move(blocks[i]);
+        TextBlockRef& slot =
+            columns_[static_cast<std::size_t>(e.col)][static_cast<std::size_t>(e.block)];
+        if (e.col < cols_)
+            fingerprint_ +=
+                placed(e.col, e.block, blocks[i], rows_) - placed(e.col, e.block, slot, rows_);
+        slot = std::move(blocks[i]);
         left = std::min(left, e.col);
         right = std::max(right, e.col);
     }
@@ -371,8 +375,38 @@ std::size_t CellModel::Memory() const {
     return bytes;
 }
 
+std::uint64_t CellModel::placed(int col, int block, const TextBlockRef& texts, int rows) noexcept {
+    const int inShape = rows - block * kBlockRows;
+    if (inShape <= 0 || !texts) return 0;
+    const std::uint64_t sum = texts.SumOfRows(inShape);
+    if (sum == 0) return 0;
+    // The block's place goes in through the mix, so equal blocks at two places add different
+    // terms and a text moved to another cell changes the sum.
+    return MixHash(
+        sum ^ MixHash((static_cast<std::uint64_t>(col) << 32) | static_cast<std::uint32_t>(block)));
+}
+
+std::uint64_t CellModel::placedSum(int colFrom, int colTo, int blockFrom, int blockTo,
+                                   int rows) const noexcept {
+    std::uint64_t sum = 0;
+    const auto end = std::min(columns_.size(), static_cast<std::size_t>(std::max(colTo, 0)));
+    for (auto c = static_cast<std::size_t>(std::max(colFrom, 0)); c < end; ++c) {
+        const auto& blocks = columns_[c];
+        const auto last = std::min(blocks.size(), static_cast<std::size_t>(blockTo + 1));
+        for (auto b = static_cast<std::size_t>(std::max(blockFrom, 0)); b < last; ++b)
+            sum += placed(static_cast<int>(c), static_cast<int>(b), blocks[b], rows);
+    }
+    return sum;
+}
+
 void CellModel::SetRows(int rows) {
     rows = std::max(0, rows);
+    if (rows != rows_) {
+        // Only the blocks between the old and the new last row change what they show.
+        const int from = std::min(rows, rows_) / kBlockRows;
+        const int to = (std::max(rows, rows_) - 1) / kBlockRows;
+        fingerprint_ += placedSum(0, cols_, from, to, rows) - placedSum(0, cols_, from, to, rows_);
+    }
     if (rows > rows_) {
         beginInsertRows({}, rows_, rows - 1);
         rows_ = rows;
@@ -386,6 +420,13 @@ void CellModel::SetRows(int rows) {
 
 void CellModel::SetCols(int cols) {
     cols = std::max(0, cols);
+    if (rows_ > 0) {
+        const int lastBlock = (rows_ - 1) / kBlockRows;
+        if (cols > cols_)
+            fingerprint_ += placedSum(cols_, cols, 0, lastBlock, rows_);
+        else
+            fingerprint_ -= placedSum(cols, cols_, 0, lastBlock, rows_);
+    }
     if (cols > cols_) {
         beginInsertColumns({}, cols_, cols - 1);
         cols_ = cols;

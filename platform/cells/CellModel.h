@@ -104,6 +104,12 @@ public:
     // What the cells take from the heap: blocks and their tables.
     std::size_t Memory() const;
 
+    // A fingerprint of the texts of the cells inside the shape: the same texts at the same
+    // places give the same fingerprint however they came there (typed, pasted, undone, or
+    // hidden and shown by the shape), other texts another one but for a chance of about 2^-64.
+    // Kept by every change of a text or of the shape at the cost of the blocks it touches.
+    std::uint64_t Fingerprint() const { return fingerprint_; }
+
 private:
     bool inShape(int col, int row) const {
         return col >= 0 && row >= 0 && col < cols_ && row < rows_;
@@ -121,6 +127,12 @@ private:
     void notify(int left, int top, int right, int bottom) noexcept;
 
     bool isNonNumber(int col, int row) const;
+    // What a block adds to the fingerprint at (col, block) with the shape's rows.
+    static std::uint64_t placed(int col, int block, const TextBlockRef& texts, int rows) noexcept;
+    // The sum of placed over the stored blocks of columns [colFrom, colTo) and blocks
+    // [blockFrom, blockTo] with the shape's rows.
+    std::uint64_t placedSum(int colFrom, int colTo, int blockFrom, int blockTo,
+                            int rows) const noexcept;
 
     std::vector<std::vector<TextBlockRef>> columns_;
     int rows_ = 0;
@@ -131,6 +143,7 @@ private:
     // By column, then row; NaN where no value was given or the text has changed since.
     std::vector<std::vector<double>> exact_;
     std::vector<std::vector<QString>> notes_; // by column, then row; empty: none
+    std::uint64_t fingerprint_ = 0;           // the sum of placed over the cells in the shape
 };
 
 } // namespace platform

@@ -15,6 +15,44 @@ template <class T> void store(unsigned char* at, T value) noexcept {
 
 } // namespace
 
+// The finaliser of MurmurHash3.
+std::uint64_t MixHash(std::uint64_t x) noexcept {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+}
+
+std::uint64_t CellHash(int row, std::string_view utf8) noexcept {
+    std::uint64_t h = MixHash(0x9e3779b97f4a7c15ULL * (static_cast<std::uint64_t>(row) + 1) ^
+                              static_cast<std::uint64_t>(utf8.size()));
+    const char* at = utf8.data();
+    std::size_t left = utf8.size();
+    for (; left >= 8; left -= 8, at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        h = (h ^ MixHash(word)) * 0x9e3779b97f4a7c15ULL;
+    }
+    if (left) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, left);
+        h = (h ^ MixHash(word)) * 0x9e3779b97f4a7c15ULL;
+    }
+    return MixHash(h);
+}
+
+std::uint64_t TextBlock::SumOfRows(int rows) const noexcept {
+    if (rows >= kBlockRows) return sum_;
+    std::uint64_t sum = 0;
+    for (int r = 0; r < rows; ++r) {
+        const std::string_view text = Text(r);
+        if (!text.empty()) sum += CellHash(r, text);
+    }
+    return sum;
+}
+
 std::size_t TextBlock::textBytes() const noexcept {
     const std::string_view last = Text(kBlockRows - 1);
     return static_cast<std::size_t>(last.data() + last.size() - texts());
@@ -122,6 +160,11 @@ TextBlockRef TextBlockBuilder::Build() {
         break;
     }
     std::memcpy(at + indexBytes, bytes_.data(), total);
+    for (int r = 0; r < kBlockRows; ++r) {
+        const std::size_t from = r ? ends_[r - 1] : 0;
+        if (ends_[r] > from)
+            block->sum_ += CellHash(r, std::string_view(bytes_.data() + from, ends_[r] - from));
+    }
     bytes_.clear();
     rows_ = 0;
     return TextBlockRef(block);
