@@ -4,6 +4,7 @@
 #include "AnswerWindow.h"
 #include "ScrollTogether.h"
 #include "SolveSystem.h"
+#include "cells/TextBlock.h"
 #include "text/SysUtils.h"
 #include "text/Texts.h"
 #include "ui_Unit1.h"
@@ -60,12 +61,10 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
     Label5 = ui.Label5;
     Button2 = ui.Button2;
 
-    // X answers the system it was solved from: any change of A, B or the order makes it the
-    // answer of the previous system until a solve writes X again (SetColumnTexts ends the state).
-    const auto stale = [this] {
-        StringGrid2->SetStale(true);
-        markAnswerStale();
-    };
+    // X answers the system it was solved from: a change of A, B or the order makes it the
+    // answer of the previous system until a solve writes X again (SetColumnTexts ends the
+    // state) or the system is again the one solved, by undo or by typing the same texts.
+    const auto stale = [this] { systemChanged(); };
     for (TStringGrid* input : {StringGrid1, StringGrid3}) {
         const QAbstractItemModel* cells = input->model();
         connect(cells, &QAbstractItemModel::dataChanged, this, stale);
@@ -131,16 +130,31 @@ AnswerWindow* TForm1::AnswerView() const {
     return answerWindow_.data();
 }
 
-void TForm1::keepAnswer(std::shared_ptr<const solver::Answer> answer) {
+void TForm1::keepAnswer(std::shared_ptr<const solver::Answer> answer, std::uint64_t system) {
     answer_ = std::move(answer);
+    answerSystem_ = system;
     answerStale_ = false;
     if (answerWindow_) answerWindow_->SetAnswer(answer_);
 }
 
-void TForm1::markAnswerStale() {
-    if (!answer_) return;
-    answerStale_ = true;
-    if (answerWindow_) answerWindow_->SetStale(true);
+std::uint64_t TForm1::SystemFingerprint() const {
+    // Each part through the mix in turn: the same texts in A and in B are different systems.
+    std::uint64_t print = platform::MixHash(static_cast<std::uint64_t>(Dimension));
+    print = platform::MixHash(print ^ StringGrid1->Model().Fingerprint());
+    return platform::MixHash(print ^ StringGrid3->Model().Fingerprint());
+}
+
+void TForm1::systemChanged() {
+    // Each grid keeps its fingerprint as its cells change: comparing costs nothing.
+    const std::uint64_t now = SystemFingerprint();
+    StringGrid2->SetStale(!xSystem_ || now != *xSystem_);
+    setAnswerStale(now != answerSystem_);
+}
+
+void TForm1::setAnswerStale(bool on) {
+    if (!answer_ || on == answerStale_) return;
+    answerStale_ = on;
+    if (answerWindow_) answerWindow_->SetStale(on);
 }
 
 void TForm1::Button3Click() {
@@ -163,7 +177,10 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     solver::SolveResult result;
+    // The grids take no edit while the solve runs: the system it reads is the one now here.
+    const std::uint64_t system = SystemFingerprint();
     platform::WhileDoing(texts::kDoingSolve, [&result] { result = SolveSystem(); });
+    if (result.written) xSystem_ = system;
     // The solve leaves the check of its answer (a warning first, when there is one) as X's
     // description; the way there follows on a line of its own.
     const QString check = StringGrid2->toolTip();
@@ -172,9 +189,9 @@ void TForm1::Button2Click() {
     // The answer window shows what the solve found; a refusal or Cancel that found nothing
     // leaves the previous answer as X keeps it.
     if (result.answer)
-        keepAnswer(result.answer);
+        keepAnswer(result.answer, system);
     else if (result.written)
-        keepAnswer(answerOfX(*StringGrid2, Dimension, result.warn));
+        keepAnswer(answerOfX(*StringGrid2, Dimension, result.warn), system);
 }
 
 void TForm1::FormMouseDown(Qt::MouseButton button) {
