@@ -20,12 +20,27 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
 
 const QModelIndex at(const TStringGrid* g, int col, int row) {
     return g->model()->index(row, col);
+}
+
+// The contrast ratio of two colours as WCAG 2 defines it, from their relative luminances.
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](int channel) {
+            const double v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Where a cell is drawn: the grid's own viewport, or an image of the given density.
@@ -439,6 +454,87 @@ private slots:
         w.x->SetStale(true);
         w.x->SetStale(false);
         QCOMPARE(w.x->toolTip(), QStringLiteral("new check"));
+    }
+
+    // A stale answer's text keeps a contrast of 4.5:1 (WCAG's least for normal text) against
+    // the cell's background, plain or tinted, and is told apart from a fresh one by its shape
+    // too: its glyphs are slanted, not only lighter.
+    void staleTextIsLegibleAndSlantedOnEveryBackground_data() {
+        QTest::addColumn<bool>("warning");
+        QTest::addColumn<bool>("zeroCells");
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("warning") << true << false;
+        QTest::newRow("zero cells") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void staleTextIsLegibleAndSlantedOnEveryBackground() {
+        QFETCH(bool, warning);
+        QFETCH(bool, zeroCells);
+        Grids w;
+        // Without antialiasing every pixel of a glyph has the colour the text is drawn in.
+        QFont font = w.x->font();
+        font.setStyleStrategy(QFont::NoAntialias);
+        w.x->setFont(font);
+        w.x->SetColumnTexts(0, {"1", "-2,5", "3"});
+        w.x->clearSelection();
+        w.x->setCurrentIndex({});
+        w.x->SetWarning(warning);
+        w.x->SetZeroCells(zeroCells);
+        const QColor base = background(w.x, 0, 1);
+        const QColor plainBase = w.x->palette().color(QPalette::Base);
+        QVERIFY2((base == plainBase) == (!warning && !zeroCells), qPrintable(base.name()));
+        const auto ink = [&](QList<QColor>* colours) {
+            const QImage image = w.x->viewport()->grab(w.x->visualRect(at(w.x, 0, 1))).toImage();
+            QList<QPoint> where;
+            // The grid's lines run along the right and the bottom edges.
+            for (int y = 0; y < image.height() - 2; ++y)
+                for (int x = 0; x < image.width() - 2; ++x)
+                    if (image.pixelColor(x, y) != base) {
+                        where << QPoint(x, y);
+                        if (colours) *colours << image.pixelColor(x, y);
+                    }
+            return where;
+        };
+        const QList<QPoint> fresh = ink(nullptr);
+        QVERIFY(!fresh.isEmpty());
+
+        w.x->SetStale(true);
+        QList<QColor> colours;
+        const QList<QPoint> stale = ink(&colours);
+        QVERIFY(!stale.isEmpty());
+        double least = 21;
+        for (const QColor& c : colours)
+            least = std::min(least, contrastRatio(c, base));
+        QVERIFY2(least >= 4.5, qPrintable(QStringLiteral("%1 on %2").arg(least).arg(base.name())));
+        // Greyed: lighter than the fresh text, which is the palette's.
+        const QColor text = w.x->palette().color(QPalette::Text);
+        QVERIFY2(contrastRatio(colours.front(), base) < contrastRatio(text, base) - 1,
+                 qPrintable(colours.front().name()));
+        // Not the same glyphs in another colour.
+        QVERIFY(stale != fresh);
+    }
+
+    // The grey on themes of any kind: lighter or darker towards the background, never below
+    // 4.5:1, and the text itself where the theme leaves no room for a grey.
+    void staleTextColourKeepsItsContrastOnAnyTheme() {
+        const struct {
+            QColor text, background;
+        } themes[] = {{Qt::black, Qt::white},
+                      {Qt::white, QColor(0x20, 0x20, 0x20)},
+                      {QColor(0x1a, 0x1a, 0x40), QColor(0xff, 0xcd, 0xd2)},
+                      {Qt::black, QColor(0xff, 0xf1, 0xa8)},
+                      {QColor(0x70, 0x70, 0x70), Qt::white}};
+        for (const auto& t : themes) {
+            const QColor grey = platform::StaleTextColor(t.text, t.background);
+            const QByteArray what = (t.text.name() + " on " + t.background.name()).toLatin1();
+            QVERIFY2(contrastRatio(grey, t.background) >= 4.5, what);
+            if (contrastRatio(t.text, t.background) > 7)
+                QVERIFY2(contrastRatio(grey, t.background) <
+                             contrastRatio(t.text, t.background) - 1,
+                         what);
+            else if (contrastRatio(t.text, t.background) < 4.6)
+                QCOMPARE(grey, t.text);
+        }
     }
 };
 
