@@ -1,10 +1,11 @@
 // What a grid shows of its cells and how it takes keys: numbers drawn rounded rather than cut,
 // tooltips with the whole text, the answer's warning and stale states, Enter moving on, copy as
-// SYLK, the cell after a paste, and an editor of any length. Run at the screen's own
-// density and again at twice it.
+// SYLK, the cell after a paste, a paste that finds no value, and an editor of any length. Run at
+// the screen's own density and again at twice it.
 #include "application_tests.h"
 #include "cells/SpreadsheetCopy.h"
 #include "grid_window.h"
+#include "recorded_boxes.h"
 #include "text/SysUtils.h"
 #include "text/Texts.h"
 #include "widgets/CellDelegate.h"
@@ -671,6 +672,57 @@ private slots:
         QVERIFY(w.a->selectionModel()->selectedIndexes().isEmpty());
         QVERIFY(!(w.a->CellOption(2, 1).state & QStyle::State_Selected));
         QVERIFY(at(w.a, 2, 1).data(Qt::BackgroundRole).isValid());
+    }
+
+    // A paste that finds no value in the clipboard says which way it found none and changes
+    // no cell; one value among the separators is a block to paste.
+    void aPasteWithNoValueSaysSo_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("nothing") << QString() << QString() << texts::kPasteNoText;
+        QTest::newRow("an HTML table alone")
+            << QString() << QStringLiteral("<table><tr><td>5</td><td>6</td></tr></table>")
+            << texts::kPasteNoText;
+        QTest::newRow("tabs") << QStringLiteral("\t\t\n\t\n") << QString() << texts::kPasteNoValues;
+        QTest::newRow("a column more than A, empty")
+            << QStringLiteral("\t\t\t\n") << QString() << texts::kPasteNoValues;
+        QTest::newRow("semicolons")
+            << QStringLiteral(" ; ;\r\n;") << QString() << texts::kPasteNoValues;
+        QTest::newRow("blank lines")
+            << QStringLiteral("  \n\n \u00a0\n") << QString() << texts::kPasteNoValues;
+        QTest::newRow("a semicolon among tabs is a value")
+            << QStringLiteral("\t;\n") << QString() << QString();
+        QTest::newRow("one value among separators")
+            << QStringLiteral(";\n;7\n") << QString() << QString();
+    }
+    void aPasteWithNoValueSaysSo() {
+        QFETCH(QString, text);
+        QFETCH(QString, html);
+        QFETCH(QString, said);
+        testsupport::RecordedBoxes boxes;
+        Grids w;
+        w.a->SetCells(0, 0, "1");
+        w.a->SetCells(1, 1, "2");
+        w.b->SetCells(0, 0, "3");
+        const platform::CellRows a = testsupport::GridWindow::Texts(w.a);
+        const platform::CellRows b = testsupport::GridWindow::Texts(w.b);
+        auto* data = new QMimeData;
+        if (!text.isNull()) data->setText(text);
+        if (!html.isNull()) data->setHtml(html);
+        QGuiApplication::clipboard()->setMimeData(data);
+        w.a->setFocus();
+        w.a->setCurrentIndex(at(w.a, 0, 0));
+        QTest::keyClick(w.a, Qt::Key_V, Qt::ControlModifier);
+        if (said.isEmpty()) {
+            QVERIFY(boxes.Empty());
+            QVERIFY(testsupport::GridWindow::Texts(w.a) != a);
+            return;
+        }
+        QCOMPARE(boxes.Messages(), QStringList{said});
+        QVERIFY(boxes.Errors().isEmpty());
+        QVERIFY(testsupport::GridWindow::Texts(w.a) == a);
+        QVERIFY(testsupport::GridWindow::Texts(w.b) == b);
     }
 };
 
