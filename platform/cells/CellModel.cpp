@@ -106,7 +106,7 @@ void CellModel::SetText(int col, int row, const QString& text) {
     if (!inShape(col, row)) return;
     const CellChange change = PrepareText(col, row, text);
     if (change.Empty()) return;
-    std::vector<TextBlockRef> blocks = Restore(change, true);
+    RestoredBlocks blocks = Restore(change, true);
     MakeRoom(change);
     Install(change, blocks);
 }
@@ -154,7 +154,7 @@ void CellModel::SetColumn(int col, const std::vector<QString>& texts,
         // The rows that changed, for the views.
         change.row = first;
         change.rows = last - first + 1;
-        std::vector<TextBlockRef> blocks = Restore(change, true);
+        RestoredBlocks blocks = Restore(change, true);
         MakeRoom(change);
         Install(change, blocks);
     }
@@ -270,9 +270,11 @@ CellChange CellModel::prepare(int col, int row, int cols, int rows, const CellPa
     return change;
 }
 
-std::vector<TextBlockRef> CellModel::Restore(const CellChange& change, bool after,
-                                             CellWork* work) const {
-    std::vector<TextBlockRef> blocks(change.entries.size());
+RestoredBlocks CellModel::Restore(const CellChange& change, bool after, CellWork* work) const {
+    RestoredBlocks restored;
+    restored.sums.resize(change.entries.size());
+    restored.blocks.resize(change.entries.size());
+    std::vector<TextBlockRef>& blocks = restored.blocks;
     constexpr std::size_t kEntriesAPiece = 1024;
     const std::size_t pieces = (blocks.size() + kEntriesAPiece - 1) / kEntriesAPiece;
     std::atomic<std::size_t> done{0};
@@ -296,6 +298,7 @@ std::vector<TextBlockRef> CellModel::Restore(const CellChange& change, bool afte
                         MergeBlocks(current, want, std::max(change.row, top) - top,
                                     std::min(change.row + change.rows, top + kBlockRows) - top);
                 }
+                restored.sums[i] = blocks[i].Sum();
             }
             if (work)
                 work->percent.store(
@@ -304,33 +307,51 @@ std::vector<TextBlockRef> CellModel::Restore(const CellChange& change, bool afte
                     std::memory_order_relaxed);
         },
         blocks.size() < (std::size_t{1} << 14) ? 1 : 0);
-    return blocks;
+    return restored;
 }
 
 void CellModel::MakeRoom(const CellChange& change) {
     if (change.entries.empty()) return;
     const auto cols = static_cast<std::size_t>(change.entries.back().col) + 1;
-    if (columns_.size() < cols) columns_.resize(cols);
+    if (columns_.size() < cols) {
+        sums_.resize(cols);
+        columns_.resize(cols);
+    }
     // Entries go by column, then block: the last of a column is its lowest block.
     for (std::size_t i = 0; i < change.entries.size(); ++i) {
         const CellChange::Entry& e = change.entries[i];
         if (i + 1 < change.entries.size() && change.entries[i + 1].col == e.col) continue;
-        auto& blocks = columns_[static_cast<std::size_t>(e.col)];
-        if (blocks.size() <= static_cast<std::size_t>(e.block))
-            blocks.resize(static_cast<std::size_t>(e.block) + 1);
+        const auto col = static_cast<std::size_t>(e.col);
+        const auto need = static_cast<std::size_t>(e.block) + 1;
+        if (columns_[col].size() < need) {
+            sums_[col].resize(need);
+            columns_[col].resize(need);
+        }
     }
 }
 
-void CellModel::Install(const CellChange& change, std::vector<TextBlockRef>& blocks) noexcept {
+void CellModel::Install(const CellChange& change, RestoredBlocks& restored) noexcept {
+    std::vector<TextBlockRef>& blocks = restored.blocks;
     if (change.entries.empty()) return;
     int left = std::numeric_limits<int>::max(), right = -1;
     for (std::size_t i = 0; i < change.entries.size(); ++i) {
         const CellChange::Entry& e = change.entries[i];
-        TextBlockRef& slot =
-            columns_[static_cast<std::size_t>(e.col)][static_cast<std::size_t>(e.block)];
+        // The blocks a large change replaces were last touched on other threads: the one
+        // that lets go of them asks for them ahead of their turn.
+        constexpr std::size_t kAhead = 16;
+        if (i + kAhead < blocks.size()) {
+            const CellChange::Entry& later = change.entries[i + kAhead];
+            __builtin_prefetch(blockAt(later.col, later.block).get());
+        }
+        const auto col = static_cast<std::size_t>(e.col);
+        const auto block = static_cast<std::size_t>(e.block);
+        TextBlockRef& slot = columns_[col][block];
+        std::uint64_t& sum = sums_[col][block];
+        const std::uint64_t next = restored.sums[i];
         if (e.col < cols_)
-            fingerprint_ +=
-                placed(e.col, e.block, blocks[i], rows_) - placed(e.col, e.block, slot, rows_);
+            fingerprint_ += placed(e.col, e.block, blocks[i], next, rows_) -
+                            placed(e.col, e.block, slot, sum, rows_);
+        sum = next;
         slot = std::move(blocks[i]);
         left = std::min(left, e.col);
         right = std::max(right, e.col);
@@ -367,6 +388,9 @@ void CellModel::notify(int left, int top, int right, int bottom) noexcept {
 
 std::size_t CellModel::Memory() const {
     std::size_t bytes = columns_.capacity() * sizeof(columns_[0]);
+    bytes += sums_.capacity() * sizeof(sums_[0]);
+    for (const auto& sums : sums_)
+        bytes += sums.capacity() * sizeof(std::uint64_t);
     for (const auto& blocks : columns_) {
         bytes += blocks.capacity() * sizeof(TextBlockRef);
         for (const TextBlockRef& b : blocks)
@@ -375,15 +399,19 @@ std::size_t CellModel::Memory() const {
     return bytes;
 }
 
-std::uint64_t CellModel::placed(int col, int block, const TextBlockRef& texts, int rows) noexcept {
+std::uint64_t CellModel::placed(int col, int block, const TextBlockRef& texts, std::uint64_t sum,
+                                int rows) noexcept {
     const int inShape = rows - block * kBlockRows;
     if (inShape <= 0 || !texts) return 0;
-    const std::uint64_t sum = texts.SumOfRows(inShape);
+    // Only the last block of the shape's rows may be cut: its rows are hashed afresh.
+    if (inShape < kBlockRows) sum = texts.SumOfRows(inShape);
     if (sum == 0) return 0;
     // The block's place goes in through the mix, so equal blocks at two places add different
     // terms and a text moved to another cell changes the sum.
-    return MixHash(
-        sum ^ MixHash((static_cast<std::uint64_t>(col) << 32) | static_cast<std::uint32_t>(block)));
+    const std::uint64_t place =
+        ((static_cast<std::uint64_t>(col) << 32) | static_cast<std::uint32_t>(block)) *
+        0x9e3779b97f4a7c15ULL;
+    return MixHash(sum ^ place);
 }
 
 std::uint64_t CellModel::placedSum(int colFrom, int colTo, int blockFrom, int blockTo,
@@ -392,9 +420,11 @@ std::uint64_t CellModel::placedSum(int colFrom, int colTo, int blockFrom, int bl
     const auto end = std::min(columns_.size(), static_cast<std::size_t>(std::max(colTo, 0)));
     for (auto c = static_cast<std::size_t>(std::max(colFrom, 0)); c < end; ++c) {
         const auto& blocks = columns_[c];
+        const auto& sums = sums_[c];
         const auto last = std::min(blocks.size(), static_cast<std::size_t>(blockTo + 1));
         for (auto b = static_cast<std::size_t>(std::max(blockFrom, 0)); b < last; ++b)
-            sum += placed(static_cast<int>(c), static_cast<int>(b), blocks[b], rows);
+            if (sums[b])
+                sum += placed(static_cast<int>(c), static_cast<int>(b), blocks[b], sums[b], rows);
     }
     return sum;
 }

@@ -34,7 +34,7 @@ std::unique_ptr<CellModel> madeAfresh(const CellModel& from) {
 }
 
 void putIn(CellModel& model, platform::CellChange change) {
-    std::vector<platform::TextBlockRef> blocks = model.Restore(change, true);
+    platform::RestoredBlocks blocks = model.Restore(change, true);
     model.MakeRoom(change);
     model.Install(change, blocks);
 }
@@ -90,7 +90,7 @@ TEST(Fingerprint, IsThatOfTheSameTextsWrittenAfreshAfterAnyChange) {
         }
         case 5:
             if (!done.empty()) {
-                std::vector<platform::TextBlockRef> blocks = model.Restore(done.back(), false);
+                platform::RestoredBlocks blocks = model.Restore(done.back(), false);
                 model.MakeRoom(done.back());
                 model.Install(done.back(), blocks);
                 done.pop_back();
