@@ -65,6 +65,11 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
     // answer of the previous system until a solve writes X again (SetColumnTexts ends the
     // state) or the system is again the one solved, by undo or by typing the same texts.
     const auto stale = [this] { systemChanged(); };
+    // X written by anything but the solve command answers a system whose fingerprint is not
+    // known: only a new solve makes it fresh.
+    connect(StringGrid2->model(), &QAbstractItemModel::dataChanged, this, [this] {
+        if (!solving_) xSystem_.reset();
+    });
     for (TStringGrid* input : {StringGrid1, StringGrid3}) {
         const QAbstractItemModel* cells = input->model();
         connect(cells, &QAbstractItemModel::dataChanged, this, stale);
@@ -179,7 +184,14 @@ void TForm1::Button2Click() {
     solver::SolveResult result;
     // The grids take no edit while the solve runs: the system it reads is the one now here.
     const std::uint64_t system = SystemFingerprint();
-    platform::WhileDoing(texts::kDoingSolve, [&result] { result = SolveSystem(); });
+    solving_ = true;
+    try {
+        platform::WhileDoing(texts::kDoingSolve, [&result] { result = SolveSystem(); });
+    } catch (...) {
+        solving_ = false;
+        throw;
+    }
+    solving_ = false;
     if (result.written) xSystem_ = system;
     // The solve leaves the check of its answer (a warning first, when there is one) as X's
     // description; the way there follows on a line of its own.

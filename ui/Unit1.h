@@ -80,6 +80,7 @@ private:
     // They differ after a refusal, which leaves X as it was.
     std::optional<std::uint64_t> xSystem_;
     std::uint64_t answerSystem_ = 0;
+    bool solving_ = false;                // within the solve command
     QPointer<AnswerWindow> answerWindow_; // owned as a child
     QMenu* xMenu_;                        // owned as a child
 };

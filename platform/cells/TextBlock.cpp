@@ -45,7 +45,7 @@ std::uint64_t CellHash(int row, std::string_view utf8) noexcept {
             return table;
         }();
         std::uint64_t word = 0;
-        std::memcpy(&word, at, left);
+        if (left) std::memcpy(&word, at, left);
         return MixHash(word * 0x9e3779b97f4a7c15ULL +
                        keys[static_cast<std::size_t>(row) * 9 + left]);
     }

@@ -2,6 +2,7 @@
 // as the answer of the previous system from a change of A, B or the order until the next solve, or
 // until A, B and the order are again the system solved.
 #include "AnswerWindow.h"
+#include "SolveSystem.h"
 #include "Unit1.h"
 #include "application_tests.h"
 #include "recorded_boxes.h"
@@ -218,6 +219,28 @@ private slots:
         }
         QVERIFY(boxes.Empty());
         QCOMPARE(xTexts(), QStringList({"1", "2"}));
+    }
+
+    // X written without the solve command (by the solve routine called alone) answers a
+    // system the window has no fingerprint of: going back to the system solved before does
+    // not make that answer fresh.
+    void anAnswerWrittenBesideTheCommandIsNeverTakenForAnother() {
+        testsupport::RecordedBoxes boxes;
+        TStringGrid* a = Form1->StringGrid1;
+        TStringGrid* x = Form1->StringGrid2;
+        testsupport::SetOrder(2);
+        testsupport::PasteInto(a, "2 0 2\n0 4 8\n");
+        testsupport::Solve();
+        testsupport::TypeIntoCell(a, 1, 1, "8");
+        QVERIFY(x->Stale());
+        QVERIFY(SolveSystem().written);
+        QCOMPARE(xTexts(), QStringList({"1", "1"}));
+        QVERIFY(!x->Stale());
+        testsupport::TypeIntoCell(a, 1, 1, "4");
+        QVERIFY2(x->Stale(), "X holds the answer of A[2, 2] = 8");
+        testsupport::Solve();
+        QVERIFY(!x->Stale());
+        QVERIFY(boxes.Empty());
     }
 
     // A refusal leaves X with the answer of the system solved before: X is fresh on that
