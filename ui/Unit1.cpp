@@ -5,6 +5,7 @@
 #include "ExactAnswer.h"
 #include "ScrollTogether.h"
 #include "SolveSystem.h"
+#include "cells/TextBlock.h"
 #include "text/SysUtils.h"
 #include "text/Texts.h"
 #include "ui_Unit1.h"
@@ -31,12 +32,15 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
     Label5 = ui.Label5;
     Button2 = ui.Button2;
 
-    // X answers the system it was solved from: any change of A, B or the order makes it the
-    // answer of the previous system until a solve writes X again (SetColumnTexts ends the state).
-    const auto stale = [this] {
-        StringGrid2->SetStale(true);
-        markAnswerStale();
-    };
+    // X answers the system it was solved from: a change of A, B or the order makes it the
+    // answer of the previous system until a solve writes X again (SetColumnTexts ends the
+    // state) or the system is again the one solved, by undo or by typing the same texts.
+    const auto stale = [this] { systemChanged(); };
+    // X written by anything but the solve command answers a system whose fingerprint is not
+    // known: only a new solve makes it fresh.
+    connect(StringGrid2->model(), &QAbstractItemModel::dataChanged, this, [this] {
+        if (!solving_) xSystem_.reset();
+    });
     for (TStringGrid* input : {StringGrid1, StringGrid3}) {
         const QAbstractItemModel* cells = input->model();
         connect(cells, &QAbstractItemModel::dataChanged, this, stale);
@@ -109,20 +113,35 @@ void TForm1::ComputeExactAnswer() {
         std::shared_ptr<const solver::Answer> more =
             solver::AddExactAnswer(*answer_, *StringGrid1, *StringGrid3, StringGrid2);
         // The grids take no input while the exact work runs, so the answer is still current.
-        keepAnswer(std::move(more));
+        keepAnswer(std::move(more), answerSystem_);
     });
 }
 
-void TForm1::keepAnswer(std::shared_ptr<const solver::Answer> answer) {
+void TForm1::keepAnswer(std::shared_ptr<const solver::Answer> answer, std::uint64_t system) {
     answer_ = std::move(answer);
+    answerSystem_ = system;
     answerStale_ = false;
     if (answerWindow_) answerWindow_->SetAnswer(answer_);
 }
 
-void TForm1::markAnswerStale() {
-    if (!answer_) return;
-    answerStale_ = true;
-    if (answerWindow_) answerWindow_->SetStale(true);
+std::uint64_t TForm1::SystemFingerprint() const {
+    // Each part through the mix in turn: the same texts in A and in B are different systems.
+    std::uint64_t print = platform::MixHash(static_cast<std::uint64_t>(Dimension));
+    print = platform::MixHash(print ^ StringGrid1->Model().Fingerprint());
+    return platform::MixHash(print ^ StringGrid3->Model().Fingerprint());
+}
+
+void TForm1::systemChanged() {
+    // Each grid keeps its fingerprint as its cells change: comparing costs nothing.
+    const std::uint64_t now = SystemFingerprint();
+    StringGrid2->SetStale(!xSystem_ || now != *xSystem_);
+    setAnswerStale(now != answerSystem_);
+}
+
+void TForm1::setAnswerStale(bool on) {
+    if (!answer_ || on == answerStale_) return;
+    answerStale_ = on;
+    if (answerWindow_) answerWindow_->SetStale(on);
 }
 
 void TForm1::Button3Click() {
@@ -145,7 +164,17 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     solver::SolveResult result;
-    platform::WhileDoing(texts::kDoingSolve, [&result] { result = SolveSystem(); });
+    // The grids take no edit while the solve runs: the system it reads is the one now here.
+    const std::uint64_t system = SystemFingerprint();
+    solving_ = true;
+    try {
+        platform::WhileDoing(texts::kDoingSolve, [&result] { result = SolveSystem(); });
+    } catch (...) {
+        solving_ = false;
+        throw;
+    }
+    solving_ = false;
+    if (result.written) xSystem_ = system;
     // The solve leaves the check of its answer (a warning first, when there is one) as X's
     // description; the way there follows on a line of its own.
     const QString check = StringGrid2->toolTip();
@@ -153,7 +182,7 @@ void TForm1::Button2Click() {
                                                           : check + '\n' + texts::kDescribeX);
     // The answer window shows what the solve found; a refusal or Cancel that found nothing
     // leaves the previous answer as X keeps it.
-    if (result.answer) keepAnswer(result.answer);
+    if (result.answer) keepAnswer(result.answer, system);
 }
 
 void TForm1::FormMouseDown(Qt::MouseButton button) {

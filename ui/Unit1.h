@@ -7,7 +7,9 @@
 
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace solver {
 struct Answer;
@@ -65,12 +67,23 @@ public:
     // X's context menu.
     QMenu* XMenu() const { return xMenu_; }
 
+    // The fingerprint of the system now in the window: the order, A and B.
+    std::uint64_t SystemFingerprint() const;
+
 private:
-    void keepAnswer(std::shared_ptr<const solver::Answer> answer);
-    void markAnswerStale();
+    void keepAnswer(std::shared_ptr<const solver::Answer> answer, std::uint64_t system);
+    // After a change of A, B or the order: X is stale unless the system is again the one
+    // it was solved from.
+    void systemChanged();
+    void setAnswerStale(bool on);
 
     std::shared_ptr<const solver::Answer> answer_;
     bool answerStale_ = false;
+    // The fingerprints of the systems that X's texts and answer_ answer; none before the first.
+    // They differ after a refusal, which leaves X as it was.
+    std::optional<std::uint64_t> xSystem_;
+    std::uint64_t answerSystem_ = 0;
+    bool solving_ = false;                // within the solve command
     QPointer<AnswerWindow> answerWindow_; // owned as a child
     QMenu* xMenu_;                        // owned as a child
 };

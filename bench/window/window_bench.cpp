@@ -1,8 +1,9 @@
 // Times the window's large operations offscreen at order n (5000 unless given): a paste of an
 // n × (n + 1) block of one-digit values into A (the last column into B), its undo and redo by
 // the keys, Ctrl+A in A and the click that ends that selection, the order halved and brought
-// back with "Размерность", and SolveSystem split into the numerical core's time (the solve and
-// the condition estimate, timed alone on the same system) and the rest; with the
+// back with "Размерность", SolveSystem split into the numerical core's time (the solve and
+// the condition estimate, timed alone on the same system) and the rest, and after a solve by
+// the button an edit of one cell (X stale) and its undo (X fresh again); with the
 // resident memory after each and its peak during each. Then what a grid full of n × n short
 // numbers takes a cell. Prints the figures; judging them is left to the reader.
 //
@@ -266,6 +267,28 @@ int main(int argc, char** argv) {
     std::printf("%-34s %7.3f s a solve, %.3f s of it in the core, %.3f s outside it "
                 "(medians of 3)\n",
                 "", total, core, total - core);
+
+    // After a solve by the button, an edit of one cell makes X stale and its undo fresh again:
+    // each costs the blocks it changes, the fingerprints of A and B are kept, not worked out.
+    measure("solve by the button (Cчитать)", [] { Form1->Button2Click(); });
+    TStringGrid* x = Form1->StringGrid2;
+    if (!boxes.Empty() || x->Stale()) {
+        std::fprintf(stderr, "the solve by the button left X stale or said something\n");
+        return 1;
+    }
+    const QString before = a->Cells(n / 2, n / 2);
+    measure("an edit of one cell of A",
+            [&] { platform::RecordEdit(*a, n / 2, n / 2, before == "1" ? "2" : "1"); });
+    if (!x->Stale()) {
+        std::fprintf(stderr, "the edit left X fresh\n");
+        return 1;
+    }
+    measure("its undo (Ctrl+Z): X fresh again",
+            [&] { QTest::keyClick(a, Qt::Key_Z, Qt::ControlModifier); });
+    if (x->Stale() || a->Cells(n / 2, n / 2) != before) {
+        std::fprintf(stderr, "the undo left X stale\n");
+        return 1;
+    }
 
     platform::SetProgressHandler({});
     Application->Finalize();

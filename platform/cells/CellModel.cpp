@@ -117,7 +117,7 @@ void CellModel::SetText(int col, int row, const QString& text) {
     if (!inShape(col, row)) return;
     const CellChange change = PrepareText(col, row, text);
     if (change.Empty()) return;
-    std::vector<TextBlockRef> blocks = Restore(change, true);
+    RestoredBlocks blocks = Restore(change, true);
     MakeRoom(change);
     Install(change, blocks);
 }
@@ -165,7 +165,7 @@ void CellModel::SetColumn(int col, const std::vector<QString>& texts,
         // The rows that changed, for the views.
         change.row = first;
         change.rows = last - first + 1;
-        std::vector<TextBlockRef> blocks = Restore(change, true);
+        RestoredBlocks blocks = Restore(change, true);
         MakeRoom(change);
         Install(change, blocks);
     }
@@ -290,9 +290,11 @@ CellChange CellModel::prepare(int col, int row, int cols, int rows, const CellPa
     return change;
 }
 
-std::vector<TextBlockRef> CellModel::Restore(const CellChange& change, bool after,
-                                             CellWork* work) const {
-    std::vector<TextBlockRef> blocks(change.entries.size());
+RestoredBlocks CellModel::Restore(const CellChange& change, bool after, CellWork* work) const {
+    RestoredBlocks restored;
+    restored.sums.resize(change.entries.size());
+    restored.blocks.resize(change.entries.size());
+    std::vector<TextBlockRef>& blocks = restored.blocks;
     constexpr std::size_t kEntriesAPiece = 1024;
     const std::size_t pieces = (blocks.size() + kEntriesAPiece - 1) / kEntriesAPiece;
     std::atomic<std::size_t> done{0};
@@ -316,6 +318,7 @@ std::vector<TextBlockRef> CellModel::Restore(const CellChange& change, bool afte
                         MergeBlocks(current, want, std::max(change.row, top) - top,
                                     std::min(change.row + change.rows, top + kBlockRows) - top);
                 }
+                restored.sums[i] = blocks[i].Sum();
             }
             if (work)
                 work->percent.store(
@@ -324,30 +327,52 @@ std::vector<TextBlockRef> CellModel::Restore(const CellChange& change, bool afte
                     std::memory_order_relaxed);
         },
         blocks.size() < (std::size_t{1} << 14) ? 1 : 0);
-    return blocks;
+    return restored;
 }
 
 void CellModel::MakeRoom(const CellChange& change) {
     if (change.entries.empty()) return;
     const auto cols = static_cast<std::size_t>(change.entries.back().col) + 1;
-    if (columns_.size() < cols) columns_.resize(cols);
+    if (columns_.size() < cols) {
+        sums_.resize(cols);
+        columns_.resize(cols);
+    }
     // Entries go by column, then block: the last of a column is its lowest block.
     for (std::size_t i = 0; i < change.entries.size(); ++i) {
         const CellChange::Entry& e = change.entries[i];
         if (i + 1 < change.entries.size() && change.entries[i + 1].col == e.col) continue;
-        auto& blocks = columns_[static_cast<std::size_t>(e.col)];
-        if (blocks.size() <= static_cast<std::size_t>(e.block))
-            blocks.resize(static_cast<std::size_t>(e.block) + 1);
+        const auto col = static_cast<std::size_t>(e.col);
+        const auto need = static_cast<std::size_t>(e.block) + 1;
+        if (columns_[col].size() < need) {
+            sums_[col].resize(need);
+            columns_[col].resize(need);
+        }
     }
 }
 
-void CellModel::Install(const CellChange& change, std::vector<TextBlockRef>& blocks) noexcept {
+void CellModel::Install(const CellChange& change, RestoredBlocks& restored) noexcept {
+    std::vector<TextBlockRef>& blocks = restored.blocks;
     if (change.entries.empty()) return;
     int left = std::numeric_limits<int>::max(), right = -1;
     for (std::size_t i = 0; i < change.entries.size(); ++i) {
         const CellChange::Entry& e = change.entries[i];
-        columns_[static_cast<std::size_t>(e.col)][static_cast<std::size_t>(e.block)] =
-            std::move(blocks[i]);
+        // The blocks a large change replaces were last touched on other threads: the one
+        // that lets go of them asks for them ahead of their turn.
+        constexpr std::size_t kAhead = 16;
+        if (i + kAhead < blocks.size()) {
+            const CellChange::Entry& later = change.entries[i + kAhead];
+            __builtin_prefetch(blockAt(later.col, later.block).get());
+        }
+        const auto col = static_cast<std::size_t>(e.col);
+        const auto block = static_cast<std::size_t>(e.block);
+        TextBlockRef& slot = columns_[col][block];
+        std::uint64_t& sum = sums_[col][block];
+        const std::uint64_t next = restored.sums[i];
+        if (e.col < cols_)
+            fingerprint_ += placed(e.col, e.block, blocks[i], next, rows_) -
+                            placed(e.col, e.block, slot, sum, rows_);
+        sum = next;
+        slot = std::move(blocks[i]);
         left = std::min(left, e.col);
         right = std::max(right, e.col);
     }
@@ -383,6 +408,9 @@ void CellModel::notify(int left, int top, int right, int bottom) noexcept {
 
 std::size_t CellModel::Memory() const {
     std::size_t bytes = columns_.capacity() * sizeof(columns_[0]);
+    bytes += sums_.capacity() * sizeof(sums_[0]);
+    for (const auto& sums : sums_)
+        bytes += sums.capacity() * sizeof(std::uint64_t);
     for (const auto& blocks : columns_) {
         bytes += blocks.capacity() * sizeof(TextBlockRef);
         for (const TextBlockRef& b : blocks)
@@ -391,8 +419,44 @@ std::size_t CellModel::Memory() const {
     return bytes;
 }
 
+std::uint64_t CellModel::placed(int col, int block, const TextBlockRef& texts, std::uint64_t sum,
+                                int rows) noexcept {
+    const int inShape = rows - block * kBlockRows;
+    if (inShape <= 0 || !texts) return 0;
+    // Only the last block of the shape's rows may be cut: its rows are hashed afresh.
+    if (inShape < kBlockRows) sum = texts.SumOfRows(inShape);
+    if (sum == 0) return 0;
+    // The block's place goes in through the mix, so equal blocks at two places add different
+    // terms and a text moved to another cell changes the sum.
+    const std::uint64_t place =
+        ((static_cast<std::uint64_t>(col) << 32) | static_cast<std::uint32_t>(block)) *
+        0x9e3779b97f4a7c15ULL;
+    return MixHash(sum ^ place);
+}
+
+std::uint64_t CellModel::placedSum(int colFrom, int colTo, int blockFrom, int blockTo,
+                                   int rows) const noexcept {
+    std::uint64_t sum = 0;
+    const auto end = std::min(columns_.size(), static_cast<std::size_t>(std::max(colTo, 0)));
+    for (auto c = static_cast<std::size_t>(std::max(colFrom, 0)); c < end; ++c) {
+        const auto& blocks = columns_[c];
+        const auto& sums = sums_[c];
+        const auto last = std::min(blocks.size(), static_cast<std::size_t>(blockTo + 1));
+        for (auto b = static_cast<std::size_t>(std::max(blockFrom, 0)); b < last; ++b)
+            if (sums[b])
+                sum += placed(static_cast<int>(c), static_cast<int>(b), blocks[b], sums[b], rows);
+    }
+    return sum;
+}
+
 void CellModel::SetRows(int rows) {
     rows = std::max(0, rows);
+    if (rows != rows_) {
+        // Only the blocks between the old and the new last row change what they show.
+        const int from = std::min(rows, rows_) / kBlockRows;
+        const int to = (std::max(rows, rows_) - 1) / kBlockRows;
+        fingerprint_ += placedSum(0, cols_, from, to, rows) - placedSum(0, cols_, from, to, rows_);
+    }
     if (rows > rows_) {
         beginInsertRows({}, rows_, rows - 1);
         rows_ = rows;
@@ -406,6 +470,13 @@ void CellModel::SetRows(int rows) {
 
 void CellModel::SetCols(int cols) {
     cols = std::max(0, cols);
+    if (rows_ > 0) {
+        const int lastBlock = (rows_ - 1) / kBlockRows;
+        if (cols > cols_)
+            fingerprint_ += placedSum(cols_, cols, 0, lastBlock, rows_);
+        else
+            fingerprint_ -= placedSum(cols, cols_, 0, lastBlock, rows_);
+    }
     if (cols > cols_) {
         beginInsertColumns({}, cols_, cols - 1);
         cols_ = cols;

@@ -37,6 +37,13 @@ struct CellChange {
     }
 };
 
+// What putting one side of a change back gives each of its entries: the blocks, and the
+// Sum() of each, read where the block is at hand (on the threads that make them ready).
+struct RestoredBlocks {
+    std::vector<TextBlockRef> blocks;
+    std::vector<std::uint64_t> sums;
+};
+
 // Cell texts by column, in blocks of kBlockRows rows (see TextBlock), kept as UTF-8. Only
 // blocks that hold a text take memory, so an empty grid of any shape costs next to nothing.
 // Shrinking the shape only hides cells: their texts come back when the shape grows again.
@@ -100,15 +107,20 @@ public:
     // What putting one side of the change back gives each entry's block: that side's block
     // when the cells are as the other side left them, else the cells with the change's
     // rectangle taken from that side.
-    std::vector<TextBlockRef> Restore(const CellChange& change, bool after,
-                                      CellWork* work = nullptr) const;
+    RestoredBlocks Restore(const CellChange& change, bool after, CellWork* work = nullptr) const;
     // Makes room for the change's blocks; changes no text, but may fail.
     void MakeRoom(const CellChange& change);
     // Puts the blocks of Restore in, after MakeRoom, and tells the views.
-    void Install(const CellChange& change, std::vector<TextBlockRef>& blocks) noexcept;
+    void Install(const CellChange& change, RestoredBlocks& restored) noexcept;
 
     // What the cells take from the heap: blocks and their tables.
     std::size_t Memory() const;
+
+    // A fingerprint of the texts of the cells inside the shape: the same texts at the same
+    // places give the same fingerprint however they came there (typed, pasted, undone, or
+    // hidden and shown by the shape), other texts another one but for a chance of about 2^-64.
+    // Kept by every change of a text or of the shape at the cost of the blocks it touches.
+    std::uint64_t Fingerprint() const { return fingerprint_; }
 
 private:
     bool inShape(int col, int row) const {
@@ -127,8 +139,17 @@ private:
     void notify(int left, int top, int right, int bottom) noexcept;
 
     bool isNonNumber(int col, int row) const;
+    // What a block adds to the fingerprint at (col, block) with the shape's rows; sum: the
+    // block's Sum(), kept in sums_ so that a change of many blocks reads them in a row.
+    static std::uint64_t placed(int col, int block, const TextBlockRef& texts, std::uint64_t sum,
+                                int rows) noexcept;
+    // The sum of placed over the stored blocks of columns [colFrom, colTo) and blocks
+    // [blockFrom, blockTo] with the shape's rows.
+    std::uint64_t placedSum(int colFrom, int colTo, int blockFrom, int blockTo,
+                            int rows) const noexcept;
 
     std::vector<std::vector<TextBlockRef>> columns_;
+    std::vector<std::vector<std::uint64_t>> sums_; // the Sum() of each block of columns_
     int rows_ = 0;
     int cols_ = 0;
     bool editable_ = true;
@@ -138,6 +159,7 @@ private:
     // By column, then row; NaN where no value was given or the text has changed since.
     std::vector<std::vector<double>> exact_;
     std::vector<std::vector<QString>> notes_; // by column, then row; empty: none
+    std::uint64_t fingerprint_ = 0;           // the sum of placed over the cells in the shape
 };
 
 } // namespace platform

@@ -13,7 +13,7 @@ void EditHistory::Do(Step step) {
     std::erase_if(step, [](const CellChange& c) { return c.Empty() || !c.model; });
     if (step.empty()) return;
     // Everything that can fail, first.
-    std::vector<std::vector<TextBlockRef>> blocks;
+    std::vector<RestoredBlocks> blocks;
     blocks.reserve(step.size());
     for (const CellChange& c : step)
         blocks.push_back(c.model->Restore(c, true));
@@ -41,8 +41,7 @@ std::optional<EditHistory::Pending> EditHistory::prepare(bool redo, CellWork* wo
     Pending pending{generation_, redo, {}};
     pending.blocks.reserve(step->size());
     for (const CellChange& c : *step)
-        pending.blocks.push_back(c.model ? c.model->Restore(c, redo, work)
-                                         : std::vector<TextBlockRef>());
+        pending.blocks.push_back(c.model ? c.model->Restore(c, redo, work) : RestoredBlocks());
     if (work && work->cancelled.load()) return std::nullopt;
     return pending;
 }

@@ -33,7 +33,7 @@ public:
     struct Pending {
         std::uint64_t generation = 0;
         bool redo = false;
-        std::vector<std::vector<TextBlockRef>> blocks;
+        std::vector<RestoredBlocks> blocks;
     };
 
     explicit EditHistory(QObject* parent = nullptr) : QObject(parent) {}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -14,6 +15,64 @@ template <class T> void store(unsigned char* at, T value) noexcept {
 }
 
 } // namespace
+
+// The finaliser of MurmurHash3.
+std::uint64_t MixHash(std::uint64_t x) noexcept {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+}
+
+std::uint64_t CellHash(int row, std::string_view utf8) noexcept {
+    // The row and the length go in apart from the bytes, so "1" and "1\0" or the same text
+    // a row further hash apart; the key depends on no byte, so it is worked out beside them.
+    const auto keyOf = [](std::uint64_t row, std::uint64_t size) {
+        return MixHash((row << 40) ^ size);
+    };
+    const char* at = utf8.data();
+    std::size_t left = utf8.size();
+    // A short number, the usual text, in one word, with its key from a table: a paste of
+    // millions of cells hashes each of them as its block is built.
+    if (left <= 8 && row >= 0 && row < kBlockRows) {
+        static const auto keys = [keyOf] {
+            std::array<std::uint64_t, kBlockRows * 9> table{};
+            for (std::size_t r = 0; r < kBlockRows; ++r)
+                for (std::size_t size = 0; size <= 8; ++size)
+                    table[r * 9 + size] = keyOf(r, size);
+            return table;
+        }();
+        std::uint64_t word = 0;
+        if (left) std::memcpy(&word, at, left);
+        return MixHash(word * 0x9e3779b97f4a7c15ULL +
+                       keys[static_cast<std::size_t>(row) * 9 + left]);
+    }
+    const std::uint64_t key = keyOf(static_cast<std::uint64_t>(row), utf8.size());
+    std::uint64_t h = key;
+    for (; left >= 8; left -= 8, at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        h = MixHash(h ^ word) * 0x9e3779b97f4a7c15ULL;
+    }
+    if (left) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, left);
+        h = MixHash(h ^ word) * 0x9e3779b97f4a7c15ULL;
+    }
+    return MixHash(h);
+}
+
+std::uint64_t TextBlock::SumOfRows(int rows) const noexcept {
+    if (rows >= kBlockRows) return sum_;
+    std::uint64_t sum = 0;
+    for (int r = 0; r < rows; ++r) {
+        const std::string_view text = Text(r);
+        if (!text.empty()) sum += CellHash(r, text);
+    }
+    return sum;
+}
 
 std::size_t TextBlock::textBytes() const noexcept {
     const std::string_view last = Text(kBlockRows - 1);
@@ -122,6 +181,11 @@ TextBlockRef TextBlockBuilder::Build() {
         break;
     }
     std::memcpy(at + indexBytes, bytes_.data(), total);
+    for (int r = 0; r < kBlockRows; ++r) {
+        const std::size_t from = r ? ends_[r - 1] : 0;
+        if (ends_[r] > from)
+            block->sum_ += CellHash(r, std::string_view(bytes_.data() + from, ends_[r] - from));
+    }
     bytes_.clear();
     rows_ = 0;
     return TextBlockRef(block);

@@ -15,6 +15,13 @@
 
 namespace platform {
 
+// A 64-bit hash of a non-empty text at a row of a block: summed over a block's texts, and by
+// the model over its blocks, it makes a fingerprint of a grid's cells that a change of a few
+// of them updates by their difference alone.
+std::uint64_t CellHash(int row, std::string_view utf8) noexcept;
+// Spreads every bit of x over every bit of the result, one to one: for combining hashes.
+std::uint64_t MixHash(std::uint64_t x) noexcept;
+
 // Rows of one column kept as one piece. A typed edit copies one piece (about a kilobyte of
 // numbers), and the index of a piece costs little beside its texts.
 inline constexpr int kBlockRows = 64;
@@ -22,7 +29,8 @@ inline constexpr int kBlockRows = 64;
 // The texts of kBlockRows consecutive cells of one column as UTF-8, in one allocation. Immutable
 // once built, so any number of threads may read it; shared by counting references.
 //
-// After an 8-byte header comes one of three indexes, then the texts end to end:
+// After a 16-byte header (the count of references, the index format and the sum of the
+// texts' hashes) comes one of three indexes, then the texts end to end:
 // - grouped: the start of each group of 16 rows (16 bits each), then the end of each row
 //   counted from its group's start (8 bits each): 1.125 bytes a cell, for groups of up to 255
 //   bytes, which short numbers always are;
@@ -39,6 +47,10 @@ public:
     std::size_t Memory() const noexcept;
     // Whether a and b (either may be null: every text empty) hold the same texts.
     static bool SameTexts(const TextBlock* a, const TextBlock* b) noexcept;
+    // The sum of CellHash(row, text) over the block's non-empty texts, worked out once when
+    // the block is built; of rows [0, rows) only, hashed afresh.
+    std::uint64_t Sum() const noexcept { return sum_; }
+    std::uint64_t SumOfRows(int rows) const noexcept;
 
 private:
     friend class TextBlockRef;
@@ -71,6 +83,7 @@ private:
 
     mutable std::atomic<std::uint32_t> refs_{1};
     Format format_;
+    std::uint64_t sum_ = 0;
 };
 
 // A counted reference to a block; null stands for a block of empty texts.
@@ -96,6 +109,10 @@ public:
         return block_ ? block_->Text(row) : std::string_view();
     }
     std::size_t Memory() const noexcept { return block_ ? block_->Memory() : 0; }
+    std::uint64_t Sum() const noexcept { return block_ ? block_->Sum() : 0; }
+    std::uint64_t SumOfRows(int rows) const noexcept {
+        return block_ ? block_->SumOfRows(rows) : 0;
+    }
     // The same block, not merely the same texts.
     friend bool operator==(const TextBlockRef& a, const TextBlockRef& b) noexcept {
         return a.block_ == b.block_;

@@ -202,4 +202,15 @@ inline const QString kCloseWindow = QStringLiteral("&Закрыть");
 inline const QString kShowAnswer = QStringLiteral("Подробный ответ…");
 inline const QString kCopyCells = QStringLiteral("Копировать");
 
+// A paste into A or B that finds nothing to paste, so no cell changes: the clipboard's text
+// holds only separators and line breaks, or the clipboard holds no text at all (only a
+// picture, or only an HTML table without its text).
+inline const QString kPasteNoValues =
+    QStringLiteral("Вставлять нечего: в тексте из буфера обмена нет ни одного значения, только "
+                   "разделители и переводы строк. Ячейки не изменены.");
+inline const QString kPasteNoText =
+    QStringLiteral("Вставлять нечего: в буфере обмена нет текста. Вставляется текст: значения "
+                   "через табуляцию, точку с запятой или пробел, строка текста на строку "
+                   "таблицы. Ячейки не изменены.");
+
 } // namespace texts

@@ -29,6 +29,19 @@ const QColor kZeroCellsBackground(255, 241, 168);
 
 constexpr int kTextMargin = 1;
 
+// The relative luminance of a colour and the contrast ratio of two, as WCAG 2 defines them.
+double luminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 bool fits(const QString& text, const QFontMetricsF& metrics, qreal width) {
     // A hair of slack for the sums of fractional advances.
     return metrics.horizontalAdvance(text) <= width + 1e-6;
@@ -128,6 +141,21 @@ QString FitCellText(const QString& text, const QFontMetricsF& metrics, qreal wid
         metrics, width);
 }
 
+QColor StaleTextColor(const QColor& text, const QColor& background) {
+    // A little above 4.5, so that the rounding of the channels cannot take it below.
+    constexpr double kLeast = 4.6;
+    constexpr int kSteps = 20;
+    for (int step = kSteps / 2; step > 0; --step) {
+        const double t = double(step) / kSteps;
+        const QColor mixed =
+            QColor::fromRgbF(float(text.redF() + t * (background.redF() - text.redF())),
+                             float(text.greenF() + t * (background.greenF() - text.greenF())),
+                             float(text.blueF() + t * (background.blueF() - text.blueF())));
+        if (contrast(mixed, background) >= kLeast) return mixed.toRgb();
+    }
+    return text;
+}
+
 CellDelegate::CellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -139,6 +167,8 @@ void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
         else if (warning_)
             option->backgroundBrush = kWarningBackground;
     }
+    // Measured and drawn slanted alike, so what fits is what appears.
+    if (stale_) option->font.setItalic(true);
 }
 
 QString CellDelegate::DrawnText(const QStyleOptionViewItem& option, const QModelIndex& index,
@@ -172,10 +202,10 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const bool selected = opt.state & QStyle::State_Selected;
     QColor pen = opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     if (stale_ && !selected) {
-        // Halfway to the background: grey on any theme, still legible.
-        const QColor base = opt.palette.color(group, QPalette::Base);
-        pen = QColor((pen.red() + base.red()) / 2, (pen.green() + base.green()) / 2,
-                     (pen.blue() + base.blue()) / 2);
+        // Grey against the background the cell has, its tint's or the view's.
+        pen = StaleTextColor(pen, opt.backgroundBrush.style() != Qt::NoBrush
+                                      ? opt.backgroundBrush.color()
+                                      : opt.palette.color(group, QPalette::Base));
     }
     painter->save();
     painter->setClipRect(opt.rect, Qt::IntersectClip);

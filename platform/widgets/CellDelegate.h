@@ -2,6 +2,7 @@
 // How a grid draws, explains and edits its cells: numbers are never cut at the cell's edge,
 // the whole text is a hover away, and the editor takes a text of any length.
 
+#include <QColor>
 #include <QStyledItemDelegate>
 
 #include <optional>
@@ -30,6 +31,11 @@ QString FitCellText(const QString& text, const std::optional<CellNumber>& number
                     const QFontMetricsF& metrics, qreal width, bool whole = true);
 QString FitCellText(const QString& text, const QFontMetricsF& metrics, qreal width);
 
+// The colour of a stale cell's text: the text's colour moved towards the cell's background,
+// halfway at most and no further than keeps a contrast of 4.5:1 between them (the least that
+// WCAG asks of normal text), so it reads as greyed on any background and stays legible.
+QColor StaleTextColor(const QColor& text, const QColor& background);
+
 class CellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -43,7 +49,9 @@ public:
     // cells of the system that are not numbers as 0. It goes before the warning's.
     bool ZeroCells() const { return zeroCells_; }
     void SetZeroCells(bool on) { zeroCells_ = on; }
-    // Greyed text: the cells belong to inputs that have changed since.
+    // Greyed italic text: the cells belong to inputs that have changed since. The slant tells
+    // it apart where the grey alone would not (in a print in black and white, to an eye that
+    // tells few shades apart).
     bool Stale() const { return stale_; }
     void SetStale(bool on) { stale_ = on; }
 

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace platform {
@@ -56,6 +57,15 @@ std::optional<EditHistory::Pending> prepareStep(EditHistory& history, bool redo)
     return pending;
 }
 
+// Whether the text holds a value: anything but blanks, line breaks and the separator that
+// splits its lines (tabs when it holds one, else semicolons, else blanks), as a paste splits
+// them; a semicolon in a text split by tabs is a value.
+bool holdsValue(const QString& text) {
+    const QChar separator = text.contains(QLatin1Char('\t')) ? QLatin1Char('\t') : QLatin1Char(';');
+    return std::any_of(text.begin(), text.end(),
+                       [separator](QChar c) { return !c.isSpace() && c != separator; });
+}
+
 } // namespace
 
 void RecordEdit(TStringGrid& grid, int col, int row, const QString& text) {
@@ -64,8 +74,9 @@ void RecordEdit(TStringGrid& grid, int col, int row, const QString& text) {
     HistoryOf(&grid).Do(std::move(step));
 }
 
-void PasteText(TStringGrid& grid, const QString& text) {
-    if (!grid.Editable() || grid.ColCount() <= 0 || grid.RowCount() <= 0 || text.isEmpty()) return;
+bool PasteText(TStringGrid& grid, const QString& text) {
+    if (!grid.Editable() || grid.ColCount() <= 0 || grid.RowCount() <= 0) return true;
+    if (!holdsValue(text)) return false;
     const QModelIndex at = grid.currentIndex();
     const int col0 = at.isValid() ? at.column() : 0, row0 = at.isValid() ? at.row() : 0;
     TStringGrid* spill = col0 == 0 ? grid.SpillTarget() : nullptr;
@@ -84,11 +95,12 @@ void PasteText(TStringGrid& grid, const QString& text) {
             step.push_back(grid.Model().PreparePatch(plan->target, &work));
             if (plan->spill) step.push_back(spill->Model().PreparePatch(*plan->spill, &work));
         });
-    if (!finished || !plan) return;
+    if (!finished || !plan) return true;
     // The current cell moves first: that may fail, which it must not once the cells changed.
     grid.SettleAfterPaste(plan->target.col, plan->target.row);
     plan.reset();
     history.Do(std::move(step));
+    return true;
 }
 
 void ClearSelection(TStringGrid& grid) {

@@ -29,8 +29,9 @@ bool RunCellWork(bool large, const QString& phase, const std::function<void(Cell
 void RecordEdit(TStringGrid& grid, int col, int row, const QString& text);
 // A block of text into the cells from the current one, cut at the grid's edges; a column
 // beyond the right edge goes into the grid's spill grid. The block's top-left cell is current
-// after it, with nothing selected.
-void PasteText(TStringGrid& grid, const QString& text);
+// after it, with nothing selected. False when the text holds no value, only separators and
+// line breaks or nothing at all: then no cell changes and the caller says so.
+bool PasteText(TStringGrid& grid, const QString& text);
 // Empties the selected cells.
 void ClearSelection(TStringGrid& grid);
 // Undoes (redo false) or redoes the next step of the window's history; the cells it writes in

@@ -4,6 +4,7 @@
 #include "cells/SpreadsheetCopy.h"
 #include "text/Texts.h"
 #include "widgets/CellToolTip.h"
+#include "widgets/Dialogs.h"
 #include "widgets/Forms.h"
 #include "widgets/GridAccessible.h"
 #include "widgets/GridCommands.h"
@@ -294,7 +295,10 @@ void TStringGrid::CopySelection() {
 
 void TStringGrid::PasteClipboard() {
     if (!Editable() || ColCount() <= 0 || RowCount() <= 0) return;
-    platform::PasteText(*this, QGuiApplication::clipboard()->text());
+    const QString text = QGuiApplication::clipboard()->text();
+    // A paste that finds no value says so rather than do nothing without a word.
+    if (!platform::PasteText(*this, text))
+        ShowMessage(text.isEmpty() ? texts::kPasteNoText : texts::kPasteNoValues);
 }
 
 void TStringGrid::DeleteSelected() {

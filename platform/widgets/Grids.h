@@ -73,7 +73,7 @@ public:
     // The answer counted cells of its system that are not numbers as 0: a tint of its own.
     bool ZeroCells() const { return zeroCells_; }
     void SetZeroCells(bool on);
-    // Stale: the texts belong to a system that has changed since (greyed text); the tooltip
+    // Stale: the texts belong to a system that has changed since (grey italics); the tooltip
     // and the accessible description say so first. A grid that holds no text is never stale.
     bool Stale() const { return stale_; }
     void SetStale(bool on);
@@ -93,7 +93,8 @@ public:
     // spreadsheets take them as cells, as an HTML table.
     void CopySelection();
     // A block from the clipboard into the cells from the current one, cut at the edges; the
-    // block's top-left cell is current after it, with nothing selected.
+    // block's top-left cell is current after it, with nothing selected. A clipboard with no
+    // value to paste (no text, or only separators) changes nothing and is said to hold none.
     void PasteClipboard();
     // Empties the selected cells.
     void DeleteSelected();

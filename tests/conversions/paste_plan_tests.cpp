@@ -165,7 +165,7 @@ TEST(PastePlan, ReadsALongTextInPiecesAsAWholeReadingDoes) {
 }
 
 // A block gives back every text it was built from, whichever index its texts need; its memory
-// says which it chose: 8 bytes of header, the index, the texts.
+// says which it chose: 16 bytes of header, the index, the texts.
 TEST(TextBlock, KeepsEveryTextWithTheSmallestIndexThatHoldsThem) {
     using platform::kBlockRows;
     struct Case {
@@ -208,7 +208,7 @@ TEST(TextBlock, KeepsEveryTextWithTheSmallestIndexThatHoldsThem) {
         const platform::TextBlockRef block = builder.Build();
         ASSERT_EQ(static_cast<bool>(block), c.index != 0);
         if (!block) continue;
-        EXPECT_EQ(block.Memory(), 8 + c.index + total);
+        EXPECT_EQ(block.Memory(), 16 + c.index + total);
         for (int r = 0; r < kBlockRows; ++r)
             ASSERT_EQ(block.Text(r), textOf(r, c.length(r))) << "row " << r;
 

@@ -307,6 +307,28 @@ case_paste() {
     click "${solve_button[@]}"
     copy_grid cell_x 0
     [ "$text" = $'2\n2\n3\n' ] || fail "X of the spreadsheet's system reads '$text'"
+    copy_grid cell_a 0 0
+    local solved=$text
+    # A clipboard with only an HTML table, and one with only separators: each paste says that
+    # it found nothing to paste, in a box that Enter closes, and leaves A as it was.
+    printf '%s' '<table><tr><td>5</td><td>6</td></tr></table>' >"$log.html"
+    xclip -quiet -selection clipboard -t text/html -i "$log.html" >/dev/null 2>&1 &
+    holder=$!
+    started+=("$holder")
+    wait_for 5000 xclip -o -selection clipboard -t TARGETS >/dev/null 2>&1 ||
+        fail "the HTML was not offered"
+    local offered
+    for offered in html separators; do
+        [ "$offered" = html ] || offer_text $'\t\t\n\t\n'
+        # Another cell than the one just clicked: a second click there would open its editor.
+        click $(cell_a 1 1)
+        press ctrl+v
+        wait_for 10000 find_dialog || fail "a paste of $offered alone said nothing"
+        press Return
+        wait_for 10000 no_dialog || fail "Enter did not close the box after $offered"
+        copy_grid cell_a 0 0
+        [ "$text" = "$solved" ] || fail "a paste of $offered alone changed A: '$text'"
+    done
     click "${exit_button[@]}"
     ends_with_0 "Выход"
 }

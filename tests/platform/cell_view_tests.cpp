@@ -1,10 +1,11 @@
 // What a grid shows of its cells and how it takes keys: numbers drawn rounded rather than cut,
 // tooltips with the whole text, the answer's warning and stale states, Enter moving on, copy as
-// SYLK, the cell after a paste, and an editor of any length. Run at the screen's own
-// density and again at twice it.
+// SYLK, the cell after a paste, a paste that finds no value, and an editor of any length. Run at
+// the screen's own density and again at twice it.
 #include "application_tests.h"
 #include "cells/SpreadsheetCopy.h"
 #include "grid_window.h"
+#include "recorded_boxes.h"
 #include "text/SysUtils.h"
 #include "text/Texts.h"
 #include "widgets/CellDelegate.h"
@@ -20,12 +21,27 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
 
 const QModelIndex at(const TStringGrid* g, int col, int row) {
     return g->model()->index(row, col);
+}
+
+// The contrast ratio of two colours as WCAG 2 defines it, from their relative luminances.
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](int channel) {
+            const double v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Where a cell is drawn: the grid's own viewport, or an image of the given density.
@@ -440,6 +456,87 @@ private slots:
         w.x->SetStale(false);
         QCOMPARE(w.x->toolTip(), QStringLiteral("new check"));
     }
+
+    // A stale answer's text keeps a contrast of 4.5:1 (WCAG's least for normal text) against
+    // the cell's background, plain or tinted, and is told apart from a fresh one by its shape
+    // too: its glyphs are slanted, not only lighter.
+    void staleTextIsLegibleAndSlantedOnEveryBackground_data() {
+        QTest::addColumn<bool>("warning");
+        QTest::addColumn<bool>("zeroCells");
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("warning") << true << false;
+        QTest::newRow("zero cells") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void staleTextIsLegibleAndSlantedOnEveryBackground() {
+        QFETCH(bool, warning);
+        QFETCH(bool, zeroCells);
+        Grids w;
+        // Without antialiasing every pixel of a glyph has the colour the text is drawn in.
+        QFont font = w.x->font();
+        font.setStyleStrategy(QFont::NoAntialias);
+        w.x->setFont(font);
+        w.x->SetColumnTexts(0, {"1", "-2,5", "3"});
+        w.x->clearSelection();
+        w.x->setCurrentIndex({});
+        w.x->SetWarning(warning);
+        w.x->SetZeroCells(zeroCells);
+        const QColor base = background(w.x, 0, 1);
+        const QColor plainBase = w.x->palette().color(QPalette::Base);
+        QVERIFY2((base == plainBase) == (!warning && !zeroCells), qPrintable(base.name()));
+        const auto ink = [&](QList<QColor>* colours) {
+            const QImage image = w.x->viewport()->grab(w.x->visualRect(at(w.x, 0, 1))).toImage();
+            QList<QPoint> where;
+            // The grid's lines run along the right and the bottom edges.
+            for (int y = 0; y < image.height() - 2; ++y)
+                for (int x = 0; x < image.width() - 2; ++x)
+                    if (image.pixelColor(x, y) != base) {
+                        where << QPoint(x, y);
+                        if (colours) *colours << image.pixelColor(x, y);
+                    }
+            return where;
+        };
+        const QList<QPoint> fresh = ink(nullptr);
+        QVERIFY(!fresh.isEmpty());
+
+        w.x->SetStale(true);
+        QList<QColor> colours;
+        const QList<QPoint> stale = ink(&colours);
+        QVERIFY(!stale.isEmpty());
+        double least = 21;
+        for (const QColor& c : colours)
+            least = std::min(least, contrastRatio(c, base));
+        QVERIFY2(least >= 4.5, qPrintable(QStringLiteral("%1 on %2").arg(least).arg(base.name())));
+        // Greyed: lighter than the fresh text, which is the palette's.
+        const QColor text = w.x->palette().color(QPalette::Text);
+        QVERIFY2(contrastRatio(colours.front(), base) < contrastRatio(text, base) - 1,
+                 qPrintable(colours.front().name()));
+        // Not the same glyphs in another colour.
+        QVERIFY(stale != fresh);
+    }
+
+    // The grey on themes of any kind: lighter or darker towards the background, never below
+    // 4.5:1, and the text itself where the theme leaves no room for a grey.
+    void staleTextColourKeepsItsContrastOnAnyTheme() {
+        const struct {
+            QColor text, background;
+        } themes[] = {{Qt::black, Qt::white},
+                      {Qt::white, QColor(0x20, 0x20, 0x20)},
+                      {QColor(0x1a, 0x1a, 0x40), QColor(0xff, 0xcd, 0xd2)},
+                      {Qt::black, QColor(0xff, 0xf1, 0xa8)},
+                      {QColor(0x70, 0x70, 0x70), Qt::white}};
+        for (const auto& t : themes) {
+            const QColor grey = platform::StaleTextColor(t.text, t.background);
+            const QByteArray what = (t.text.name() + " on " + t.background.name()).toLatin1();
+            QVERIFY2(contrastRatio(grey, t.background) >= 4.5, what);
+            if (contrastRatio(t.text, t.background) > 7)
+                QVERIFY2(contrastRatio(grey, t.background) <
+                             contrastRatio(t.text, t.background) - 1,
+                         what);
+            else if (contrastRatio(t.text, t.background) < 4.6)
+                QCOMPARE(grey, t.text);
+        }
+    }
 };
 
 class CellKeyTests : public QObject {
@@ -575,6 +672,57 @@ private slots:
         QVERIFY(w.a->selectionModel()->selectedIndexes().isEmpty());
         QVERIFY(!(w.a->CellOption(2, 1).state & QStyle::State_Selected));
         QVERIFY(at(w.a, 2, 1).data(Qt::BackgroundRole).isValid());
+    }
+
+    // A paste that finds no value in the clipboard says which way it found none and changes
+    // no cell; one value among the separators is a block to paste.
+    void aPasteWithNoValueSaysSo_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("nothing") << QString() << QString() << texts::kPasteNoText;
+        QTest::newRow("an HTML table alone")
+            << QString() << QStringLiteral("<table><tr><td>5</td><td>6</td></tr></table>")
+            << texts::kPasteNoText;
+        QTest::newRow("tabs") << QStringLiteral("\t\t\n\t\n") << QString() << texts::kPasteNoValues;
+        QTest::newRow("a column more than A, empty")
+            << QStringLiteral("\t\t\t\n") << QString() << texts::kPasteNoValues;
+        QTest::newRow("semicolons")
+            << QStringLiteral(" ; ;\r\n;") << QString() << texts::kPasteNoValues;
+        QTest::newRow("blank lines")
+            << QStringLiteral("  \n\n \u00a0\n") << QString() << texts::kPasteNoValues;
+        QTest::newRow("a semicolon among tabs is a value")
+            << QStringLiteral("\t;\n") << QString() << QString();
+        QTest::newRow("one value among separators")
+            << QStringLiteral(";\n;7\n") << QString() << QString();
+    }
+    void aPasteWithNoValueSaysSo() {
+        QFETCH(QString, text);
+        QFETCH(QString, html);
+        QFETCH(QString, said);
+        testsupport::RecordedBoxes boxes;
+        Grids w;
+        w.a->SetCells(0, 0, "1");
+        w.a->SetCells(1, 1, "2");
+        w.b->SetCells(0, 0, "3");
+        const platform::CellRows a = testsupport::GridWindow::Texts(w.a);
+        const platform::CellRows b = testsupport::GridWindow::Texts(w.b);
+        auto* data = new QMimeData;
+        if (!text.isNull()) data->setText(text);
+        if (!html.isNull()) data->setHtml(html);
+        QGuiApplication::clipboard()->setMimeData(data);
+        w.a->setFocus();
+        w.a->setCurrentIndex(at(w.a, 0, 0));
+        QTest::keyClick(w.a, Qt::Key_V, Qt::ControlModifier);
+        if (said.isEmpty()) {
+            QVERIFY(boxes.Empty());
+            QVERIFY(testsupport::GridWindow::Texts(w.a) != a);
+            return;
+        }
+        QCOMPARE(boxes.Messages(), QStringList{said});
+        QVERIFY(boxes.Errors().isEmpty());
+        QVERIFY(testsupport::GridWindow::Texts(w.a) == a);
+        QVERIFY(testsupport::GridWindow::Texts(w.b) == b);
     }
 };
 

@@ -369,6 +369,7 @@ private slots:
         QFETCH(QStringList, b);
         QFETCH(QStringList, c);
         TwoGrids w;
+        testsupport::RecordedBoxes boxes;
         for (TStringGrid* g : {w.a, w.b, w.c})
             fillWith(g, ".");
         TStringGrid* target = grid == "a" ? w.a : grid == "b" ? w.b : w.c;
@@ -376,6 +377,8 @@ private slots:
         QCOMPARE(rowsOf(w.a), a);
         QCOMPARE(rowsOf(w.b), b);
         QCOMPARE(rowsOf(w.c), c);
+        // Nothing to paste is said; the read-only grid takes no paste to say anything of.
+        QCOMPARE(boxes.Texts(), text.isEmpty() ? QStringList{texts::kPasteNoText} : QStringList{});
     }
 
     void undoesAndRedoesEditsPastesAndClears() {
