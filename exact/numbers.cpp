@@ -1,5 +1,6 @@
 #include "exact/numbers.h"
 
+#include <flint/flint.h>
 #include <mpfr.h>
 
 #include <algorithm>
@@ -8,6 +9,17 @@
 
 namespace exact {
 namespace {
+
+// FLINT keeps a cache of big integers for each thread, which a thread that ends without
+// flint_cleanup leaves behind (a quarter of a megabyte or so). The program reads cells on
+// threads that come and go, so each thread that reads here cleans up as it ends.
+struct ThreadCleanup {
+    ~ThreadCleanup() { flint_cleanup(); }
+};
+void cleanUpAtThreadEnd() {
+    static thread_local ThreadCleanup cleanup;
+    (void)cleanup;
+}
 
 // Digits without leading or trailing zeros; trailing zeros move into the exponent.
 struct Significant {
@@ -68,6 +80,7 @@ constexpr std::int64_t kBelowRange = -325; // 10^-325 < half the smallest subnor
 
 // `written`: the significant digits the text itself holds.
 ReadStatus read(const Significant& p, const Significant& q, std::int64_t written, Rational& out) {
+    cleanUpAtThreadEnd();
     fmpq_zero(out.get());
     if (q.digits.empty()) return ReadStatus::NotANumber;
     if (p.digits.empty()) return ReadStatus::Number;
@@ -194,6 +207,7 @@ ReadStatus ReadFraction(const DecimalParts& p, const DecimalParts& q, Rational& 
 }
 
 bool ToDouble(const Rational& value, double& out) {
+    cleanUpAtThreadEnd();
     const fmpz* num = fmpq_numref(value.get());
     const fmpz* den = fmpq_denref(value.get());
     if (fmpz_is_zero(num)) {
