@@ -7,8 +7,6 @@
 #include "widgets/Dialogs.h"
 #include "widgets/Grids.h"
 
-#include <flint/flint.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -150,6 +148,17 @@ void CountCorrectDigits(Answer& record) {
     }
 }
 
+void WorkOutExact(std::size_t n, const TStringGrid& gridA, const TStringGrid& gridB,
+                  const std::function<bool()>& cancelled, int timeLimitMs, Answer& record) {
+    record.order = static_cast<int>(n);
+    record.unknowns.resize(n);
+    const ExactSystem system = ReadExactSystem(n, gridA, gridB);
+    if (system.tooLong)
+        record.exactStatusLine = texts::kExactTooLong;
+    else
+        DescribeExact(SolveExactSystem(system, cancelled, timeLimitMs), record);
+}
+
 void MergeExact(const Answer& exact, Answer& record) {
     record.exact = exact.exact;
     record.rankA = exact.rankA;
@@ -173,22 +182,11 @@ std::shared_ptr<const Answer> AddExactAnswer(const Answer& current, const TStrin
                                              const TStringGrid& gridB, TStringGrid* gridX) {
     const auto n = static_cast<std::size_t>(current.order);
     Answer found;
-    found.order = current.order;
-    found.unknowns.resize(n);
     std::atomic<bool> cancelled{false};
     const bool ended = platform::RunWithProgress(
         [&] {
-            {
-                const ExactSystem system = ReadExactSystem(n, gridA, gridB);
-                if (system.tooLong)
-                    found.exactStatusLine = texts::kExactTooLong;
-                else
-                    DescribeExact(SolveExactSystem(
-                                      system, [&] { return cancelled.load(); }, 0),
-                                  found);
-            }
-            // What FLINT keeps for this thread goes with it.
-            flint_cleanup();
+            WorkOutExact(
+                n, gridA, gridB, [&] { return cancelled.load(); }, 0, found);
         },
         [] {
             return platform::ProgressState{texts::kPhaseExact, 0};

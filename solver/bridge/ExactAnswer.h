@@ -47,6 +47,10 @@ exact::Answer SolveExactSystem(const ExactSystem& s, const std::function<bool()>
 // row dependences; or, when the exact work did not end with an answer, why (exactStatusLine).
 // The record keeps texts only, so the exact values can go with the thread that made them.
 void DescribeExact(const exact::Answer& answer, Answer& record);
+// The grids' system read exactly, solved (`cancelled` polled meanwhile; timeLimitMs 0 for no
+// limit) and described in the record's exact fields.
+void WorkOutExact(std::size_t n, const TStringGrid& gridA, const TStringGrid& gridB,
+                  const std::function<bool()>& cancelled, int timeLimitMs, Answer& record);
 // How many of each elimination's digits are right, for the unknowns with both values.
 void CountCorrectDigits(Answer& record);
 // The exact fields of `exact` (a record DescribeExact filled) put into `record`, with the

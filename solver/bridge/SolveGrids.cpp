@@ -13,8 +13,6 @@
 
 #include <QGuiApplication>
 
-#include <flint/flint.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -283,20 +281,9 @@ public:
     }
 
     // The exact answer of the same system; `cancelled` is polled while it is worked out. May
-    // run on another thread: ownThread says that thread ends after this.
-    void ComputeExact(const std::function<bool()>& cancelled, int timeLimitMs, bool ownThread) {
-        exact_.order = static_cast<int>(n_);
-        exact_.unknowns.resize(n_);
-        {
-            const ExactSystem system = ReadExactSystem(n_, gridA_, gridB_);
-            if (system.tooLong)
-                exact_.exactStatusLine = texts::kExactTooLong;
-            else
-                DescribeExact(SolveExactSystem(system, cancelled, timeLimitMs), exact_);
-        }
-        // The record holds texts only, and the exact values are gone with the block above:
-        // what FLINT keeps for a thread of its own goes with it.
-        if (ownThread) flint_cleanup();
+    // run on another thread.
+    void ComputeExact(const std::function<bool()>& cancelled, int timeLimitMs) {
+        WorkOutExact(n_, gridA_, gridB_, cancelled, timeLimitMs, exact_);
         exactRan_ = true;
     }
     // The exact answer of an earlier run of the same system.
@@ -492,12 +479,12 @@ void runExact(GridSolve& run, std::size_t n, int timeLimitMs) {
     // A system typed by hand takes a few milliseconds, in this thread: no window's controls
     // need to stop for it.
     if (n <= kExactInlineOrder) {
-        run.ComputeExact({}, timeLimitMs, false);
+        run.ComputeExact({}, timeLimitMs);
         return;
     }
     std::atomic<bool> cancelled{false};
     platform::RunWithProgress(
-        [&] { run.ComputeExact([&cancelled] { return cancelled.load(); }, timeLimitMs, true); },
+        [&] { run.ComputeExact([&cancelled] { return cancelled.load(); }, timeLimitMs); },
         [] {
             return platform::ProgressState{texts::kPhaseExact, 0};
         },
