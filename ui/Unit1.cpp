@@ -167,10 +167,14 @@ void TForm1::Button2Click() {
     // The grids take no edit while the solve runs: the system it reads is the one now here.
     const std::uint64_t system = SystemFingerprint();
     solving_ = true;
+    std::shared_ptr<const solver::Answer> found;
     try {
-        platform::WhileDoing(texts::kDoingSolve, [&result] { result = SolveSystem(); });
+        platform::WhileDoing(texts::kDoingSolve, [&] { result = SolveSystem(&found); });
     } catch (...) {
         solving_ = false;
+        // An answer that is not finite: X keeps its texts, the answer window shows the steps
+        // and what the exact answer says of the system.
+        if (found) keepAnswer(found, system);
         throw;
     }
     solving_ = false;

@@ -377,6 +377,10 @@ public:
     void AnnounceAnswer(TStringGrid& gridX) const { platform::Announce(&gridX, tip_); }
 
     std::shared_ptr<const Answer> Record() const { return record_; }
+    std::shared_ptr<const Answer> Describe() {
+        record_ = describe();
+        return record_;
+    }
 
 private:
     double* a() const { return storage_.get(); }
@@ -494,7 +498,7 @@ void runExact(GridSolve& run, std::size_t n, int timeLimitMs) {
 } // namespace
 
 SolveResult SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& gridB,
-                       TStringGrid& gridX) {
+                       TStringGrid& gridX, std::shared_ptr<const Answer>* found) {
     if (order <= 0) return {};
     const auto n = static_cast<std::size_t>(order);
     // n² + 2n doubles; n is below 2^31, so n² fits but the byte count may not.
@@ -520,6 +524,8 @@ SolveResult SolveGrids(int order, const TStringGrid& gridA, const TStringGrid& g
     }
     // X and its check are written as soon as the elimination has them; the exact answer then
     // adds its notes.
+    // An answer that is not finite throws below; its record goes to the caller first.
+    if (!run->Written() && found) *found = run->Describe();
     SolveResult result = run->WriteAnswer(gridX);
     if (exactHere && !run->HasExact()) runExact(*run, n, kExactTimeLimitMs);
     if (run->HasExact()) result.answer = run->NoteExact(gridX);

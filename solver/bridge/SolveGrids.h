@@ -32,6 +32,9 @@ struct SolveResult {
 // description, or shows why it will not solve. a and b are never changed; x only when the
 // result says written. An answer that would not be finite, or an elimination that overflowed,
 // throws EZeroDivide or EOverflow and leaves x as it was.
-SolveResult SolveGrids(int n, const TStringGrid& a, const TStringGrid& b, TStringGrid& x);
+// found, when given, receives the record also when the solve throws (an answer that is not
+// finite: the record has its steps and what the exact answer says, for the answer window).
+SolveResult SolveGrids(int n, const TStringGrid& a, const TStringGrid& b, TStringGrid& x,
+                       std::shared_ptr<const Answer>* found = nullptr);
 
 } // namespace solver

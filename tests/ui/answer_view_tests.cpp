@@ -263,6 +263,25 @@ private slots:
         QCOMPARE(column(w->Model(), answer::Column::Exact), (QStringList{"-1", "1"}));
     }
 
+    // A last pivot of 0 leaves X as it was and says so in the error box; the answer window
+    // still shows the steps that led there and what the exact answer says of the system.
+    void anAnswerThatIsNotFiniteStillShowsItsStepsAndTheTruth() {
+        testsupport::RecordedBoxes boxes;
+        testsupport::SetOrder(2);
+        testsupport::PasteInto(Form1->StringGrid1, "1 2 1\n2 4 2\n");
+        testsupport::Solve();
+        QCOMPARE(boxes.Errors().size(), 1);
+        QVERIFY(boxes.Errors()[0].startsWith(texts::kLastPivotZeroAtStep.arg(2)));
+        const std::shared_ptr<const solver::Answer>& found = Form1->LastAnswer();
+        QVERIFY(found);
+        QVERIFY(!found->written);
+        QCOMPARE(found->exact, solver::ExactKind::Infinite);
+        QVERIFY(found->steps);
+        QVERIFY(!Form1->AnswerStale());
+        Form1->ShowAnswerWindow(0);
+        QVERIFY(!Form1->AnswerView()->StepSections().empty());
+    }
+
     // Beyond the order solved by itself, the window's button brings the exact answer.
     void theButtonBringsTheExactAnswerOnRequest() {
         testsupport::RecordedBoxes boxes;
