@@ -1,3 +1,4 @@
+#include "number_test_helpers.h"
 #include "text/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,8 @@
 
 namespace {
 
-class DecimalMark {
-public:
-    explicit DecimalMark(QChar mark) : saved_(FormatSettings.DecimalSeparator) {
-        FormatSettings.DecimalSeparator = mark;
-    }
-    ~DecimalMark() { FormatSettings.DecimalSeparator = saved_; }
-
-private:
-    QChar saved_;
-};
-
-std::uint64_t bits(double v) {
-    return std::bit_cast<std::uint64_t>(v);
-}
+using testsupport::bits;
+using testsupport::DecimalMark;
 
 struct FloatCase {
     const char* text;

@@ -1,6 +1,7 @@
 // A copied block as SYLK: numbers as locale-free values that read back to the very same double,
 // texts as texts with the format's own escapes, empty cells left out.
 #include "cells/SpreadsheetCopy.h"
+#include "number_test_helpers.h"
 #include "text/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -19,20 +20,8 @@ using platform::CellsToSylk;
 using platform::SylkWriter;
 using Rows = std::vector<std::vector<QString>>;
 
-class DecimalMark {
-public:
-    explicit DecimalMark(QChar mark) : saved_(FormatSettings.DecimalSeparator) {
-        FormatSettings.DecimalSeparator = mark;
-    }
-    ~DecimalMark() { FormatSettings.DecimalSeparator = saved_; }
-
-private:
-    QChar saved_;
-};
-
-std::uint64_t bits(double v) {
-    return std::bit_cast<std::uint64_t>(v);
-}
+using testsupport::bits;
+using testsupport::DecimalMark;
 
 // The value of the one record of a one-cell block ("C;Y1;X1;K<value>").
 std::string onlyValue(const QByteArray& sylk) {

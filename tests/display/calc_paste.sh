@@ -105,21 +105,6 @@ wait_for 15000 find_main || fail "the window did not appear"
 info=$(xwininfo -id "$main")
 X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
 Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-# Window-relative positions of the controls (the layout is fixed at 96 dpi).
-cell_a() { echo $((8 + 24 * $1 + 12)) $((72 + 24 * $2 + 12)); }
-cell_x() { echo $((289 + 12)) $((73 + 24 * $1 + 12)); }
-order_box=(68 18)
-order_button=(159 20)
-solve_button=(262 20)
-point_at() {
-    local x y rest
-    read -r x y rest < <(xdotool getmouselocation | tr ':' ' ' | awk '{ print $2, $4 }')
-    [ "$x,$y" = "$1,$2" ] || xdotool mousemove --sync "$1" "$2"
-}
-click() {
-    point_at $((X + $1)) $((Y + $2))
-    xdotool click 1
-}
 press() { xdotool key --delay 40 "$@"; }
 # The sheets cover the program's window: it is raised and given the focus before each use.
 to_program() {

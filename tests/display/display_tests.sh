@@ -107,27 +107,6 @@ ends_with_0() {
     note "$1: exit code 0"
 }
 
-# Window-relative positions of the controls (the layout is fixed at 96 dpi).
-cell_a() { echo $((8 + 24 * $1 + 12)) $((72 + 24 * $2 + 12)); }
-cell_x() { echo $((289 + 12)) $((73 + 24 * $1 + 12)); }
-cell_b() { echo $((376 + 12)) $((72 + 24 * $1 + 12)); }
-order_box=(68 18)
-order_button=(159 20)
-solve_button=(262 20)
-exit_button=(365 20)
-background=(200 50)
-
-# Moves the pointer to a screen position and waits until it is there. (xdotool's own wait
-# lasts its full timeout when the pointer is there already.)
-point_at() {
-    local x y rest
-    read -r x y rest < <(xdotool getmouselocation | tr ':' ' ' | awk '{ print $2, $4 }')
-    [ "$x,$y" = "$1,$2" ] || xdotool mousemove --sync "$1" "$2"
-}
-click() {
-    point_at $((X + $1)) $((Y + $2))
-    xdotool click "${3:-1}"
-}
 press() { xdotool key --delay 40 "$@"; }
 set_order() {
     click "${order_box[@]}"

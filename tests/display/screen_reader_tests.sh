@@ -109,14 +109,7 @@ find_main() {
 }
 wait_for 15000 find_main || fail "the window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$main" | grep -E '^[XY]=')"
-click() {
-    xdotool mousemove --sync $((X + $1)) $((Y + $2))
-    xdotool click 1
-}
 press() { xdotool key --delay 60 "$@"; }
-order_box=(68 18)
-order_button=(159 20)
-solve_button=(262 20)
 cell_a00=(20 84)
 cell_x0=(301 85)
 

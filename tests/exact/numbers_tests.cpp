@@ -234,8 +234,7 @@ TEST(ExactRounding, RangeEdgesAndZerosFollowTheDoubleReader) {
 // MPFR at 200 bits (which must not lie on the other side of the midpoint from the double).
 TEST(ExactRounding, RandomRationalsAgreeWithExactNeighboursAndMpfr) {
     std::mt19937_64 rng(20261225);
-    gmp_randclass gmp(gmp_randinit_default);
-    gmp.seed(7);
+    gmp_randclass gmp(gmp_randinit_default); // GMP's own fixed starting state
     mpfr_t wide;
     mpfr_init2(wide, 200);
     for (int i = 0; i < 3000; ++i) {
