@@ -1,6 +1,7 @@
 #include "condition.h"
 
 #include "linear_system.h"
+#include "lu.h"
 #include "thread_pool.h"
 #include "tuning.h"
 
@@ -255,7 +256,9 @@ double reciprocal_condition(std::size_t n, const double* lu, const Report& repor
     const detail::KeepWorkersAwake awake(threads);
 
     // The row exchanges P only permute the columns of (L·U)⁻¹ = A⁻¹·Pᵀ, which leaves the 1-norm
-    // as it is: the estimate works with L and U alone, as dgecon does.
+    // as it is: the estimate works with L and U alone, as dgecon does, but for its first two
+    // vectors, which the elimination took in the system's own row order (the first is the
+    // same in any order; the check is then a check of A⁻¹ itself).
     const detail::Kernels& kern = detail::active_kernels();
     using Vectors = std::span<double* const>;
     // `from`: the first entry that is not zero. L⁻¹ leaves the zeros before it zero and adds
@@ -274,21 +277,28 @@ double reciprocal_condition(std::size_t n, const double* lu, const Report& repor
 
     // Hager's method with Higham's refinements (LAPACK's dlacn2): a few steps of a gradient
     // ascent of ‖A⁻¹x‖₁ over ‖x‖₁ = 1, then a check with a vector of alternating signs. The
-    // first vector and the check's depend on nothing else, so they share the first pass over
-    // the factors; each later vector depends on the one before.
+    // first vector and the check's depend on nothing else: the elimination solved with both
+    // beside b. Each later vector depends on the one before.
     constexpr int kMaxSteps = 5;
-    std::vector<double> x(n, 1.0 / double(n)), check(n);
-    if (n > 1) {
-        double alternating = 1.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            check[i] = alternating * (1.0 + double(i) / double(n - 1));
-            alternating = -alternating;
-        }
-        double* const first[] = {x.data(), check.data()};
-        inverse(first, 0);
+    std::vector<double> x, check;
+    if (report.estimate_first.size() == n && report.estimate_check.size() == n) {
+        x = report.estimate_first;
+        check = report.estimate_check;
     } else {
-        double* const first[] = {x.data()};
-        inverse(first, 0);
+        // Made here as the elimination makes them: the exchanges applied to the vectors in
+        // order, L⁻¹, and U undone as the back substitution does it.
+        std::vector<double> first(n, 1.0 / double(n)),
+            alternating = detail::estimate_check_vector(n);
+        if (report.pivots.size() == n)
+            for (std::size_t k = 0; k < n; ++k)
+                std::swap(alternating[k], alternating[report.pivots[k]]);
+        double* const both[] = {first.data(), alternating.data()};
+        detail::solve_lower(kern, threads, n, lu, both);
+        x.resize(n);
+        check.resize(n);
+        const double* const from[] = {first.data(), alternating.data()};
+        double* const to[] = {x.data(), check.data()};
+        kern.back_substitute_many(n, lu, 2, from, to);
     }
     double estimate = sum_of_magnitudes(x);
     if (n > 1) {

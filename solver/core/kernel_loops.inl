@@ -272,13 +272,40 @@ inline void update_vector_transposed(std::size_t m, std::size_t kc, const double
     }
 }
 
-inline void back_substitute(std::size_t n, const double* a, const double* b, double* x) {
+template <std::size_t V>
+inline void back_substitute_together(std::size_t n, const double* a, const double* const* b,
+                                     double* const* x) {
     for (std::size_t k = n; k-- > 0;) {
         const double* rk = a + k * n;
-        double s = 0.0;
+        double s[V] = {};
         for (std::size_t j = k + 1; j < n; ++j)
-            s = std::fma(rk[j], x[j], s);
-        x[k] = (b[k] - s) / rk[k];
+            for (std::size_t v = 0; v < V; ++v)
+                s[v] = std::fma(rk[j], x[v][j], s[v]);
+        for (std::size_t v = 0; v < V; ++v)
+            x[v][k] = (b[v][k] - s[v]) / rk[k];
+    }
+}
+
+inline void back_substitute(std::size_t n, const double* a, const double* b, double* x) {
+    back_substitute_together<1>(n, a, &b, &x);
+}
+
+// Each row's sums are one chain of fmas that waits for the row below: the vectors' chains run
+// side by side in the time of one, and share the loads of the row.
+inline void back_substitute_many(std::size_t n, const double* a, std::size_t count,
+                                 const double* const* b, double* const* x) {
+    for (std::size_t v = 0; v < count;) {
+        const std::size_t left = count - v;
+        if (left >= 3) {
+            back_substitute_together<3>(n, a, b + v, x + v);
+            v += 3;
+        } else if (left == 2) {
+            back_substitute_together<2>(n, a, b + v, x + v);
+            v += 2;
+        } else {
+            back_substitute_together<1>(n, a, b + v, x + v);
+            v += 1;
+        }
     }
 }
 

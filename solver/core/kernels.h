@@ -53,6 +53,10 @@ struct Kernels {
     // x[k] = (b[k] - sum over j>k of a[k][j]·x[j]) / a[k][k], k = n-1 down to 0, j increasing.
     void (*back_substitute)(std::size_t n, const double* a, const double* b, double* x);
 
+    // The same for `count` vectors at once, x[v] from b[v], each with the bits it has alone.
+    void (*back_substitute_many)(std::size_t n, const double* a, std::size_t count,
+                                 const double* const* b, double* const* x);
+
     // The first column c >= 1 where rows p and q (n entries) have a truncated difference
     // unlike the first one; n when there is none.
     std::size_t (*first_difference)(std::size_t n, const double* p, const double* q);

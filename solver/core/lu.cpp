@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -45,7 +46,7 @@ class Elimination {
 public:
     Elimination(const Kernels& kern, unsigned threads, std::size_t n, double* a, double* b,
                 Progress* progress, std::size_t panel_width)
-        : kern_(kern), threads_(threads), n_(n), a_(a), b_(b), piv_(n), progress_(progress) {
+        : kern_(kern), threads_(threads), n_(n), a_(a), rhs_{b}, piv_(n), progress_(progress) {
         nb_ = panel_width ? panel_width : tuning::panel_width(n, threads);
         ap_ = make_buffer(round_up(n, MR) * nb_);
         bp_ = make_buffer(nb_ * round_up(n + kSlabCols, NR));
@@ -71,6 +72,9 @@ public:
         return true;
     }
 
+    // Another right-hand side, eliminated beside b with the same operations (before run()).
+    void carry(double* v) { rhs_.push_back(v); }
+
     // The column of the zero pivot that stopped run().
     std::size_t zero_column() const { return zero_column_; }
     const std::vector<std::size_t>& pivots() const { return piv_; }
@@ -79,11 +83,15 @@ public:
     // not to the multipliers of the panels before it, which nothing reads on the way to x.
     // Applies them there too, so that a holds L and U with P·A = L·U, and tells whether any
     // entry of the two is infinite or NaN. Moves entries below the diagonal only.
-    bool complete_lower_and_find_non_finite() const {
+    // `beside` runs as one more task of the same phase, and must leave the entries below the
+    // diagonal alone: the back substitution, which reads only U.
+    bool complete_lower_and_find_non_finite(const std::function<void()>& beside) const {
         const std::size_t width = tuning::report_task_cols(n_, threads_, tuning::kLowerSlabCols);
         const std::size_t slabs = (n_ + width - 1) / width;
         std::atomic<bool> non_finite{false};
-        parallel_for(threads_, slabs, [&](std::size_t t) {
+        parallel_for(threads_, slabs + 1, [&](std::size_t task) {
+            if (task == 0) return beside();
+            const std::size_t t = task - 1;
             const std::size_t j0 = t * width;
             const std::size_t j1 = std::min(n_, j0 + width);
             // Exchanges of the panels that start right of j0, in the order they were made.
@@ -285,11 +293,14 @@ private:
         }
     }
 
-    // b is one more column: the panel's exchanges, then its triangle.
+    // b (and what is carried beside it) is one more column: the panel's exchanges, then its
+    // triangle.
     void update_right_hand_side(std::size_t k0, std::size_t w) const {
-        for (std::size_t k = k0; k < k0 + w; ++k)
-            std::swap(b_[k], b_[piv_[k]]);
-        kern_.solve_unit_lower(0, w, row(k0) + k0, n_, b_ + k0, 1, 1);
+        for (double* v : rhs_) {
+            for (std::size_t k = k0; k < k0 + w; ++k)
+                std::swap(v[k], v[piv_[k]]);
+            kern_.solve_unit_lower(0, w, row(k0) + k0, n_, v + k0, 1, 1);
+        }
     }
 
     // The trailing update of step k0, and the factorization of the next panel. Panel [k0, k1)
@@ -341,7 +352,8 @@ private:
                 const std::size_t rows = m - i0 < kPackRows ? m - i0 : kPackRows;
                 pack_a(kern_, row(k1 + i0) + k0, n_, rows, w, ap_.get() + (i0 / MR) * MR * w,
                        MR * w);
-                kern_.update_vector(rows, w, row(k1 + i0) + k0, n_, b_ + k0, b_ + k1 + i0);
+                for (double* v : rhs_)
+                    kern_.update_vector(rows, w, row(k1 + i0) + k0, n_, v + k0, v + k1 + i0);
             }
         });
 
@@ -380,7 +392,7 @@ private:
     unsigned threads_;
     std::size_t n_;
     double* a_;
-    double* b_;
+    std::vector<double*> rhs_; // b first
     std::vector<std::size_t> piv_;
     std::size_t nb_ = 0;
     Buffer ap_, bp_, l11_, panel_bp_, panel_ap_;
@@ -394,19 +406,45 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
                                            double* a, double* b, double* x, Progress* progress,
                                            std::size_t panel_width, Report* report) {
     Elimination e(kern, threads, n, a, b, progress, panel_width);
+    // With a report, the condition estimate's first two vectors go through the elimination
+    // with b, in the original row order: the exchanges move them as they move b's entries.
+    std::vector<double> first, check;
+    if (report) {
+        first.assign(n, 1.0 / double(n));
+        check = estimate_check_vector(n);
+        e.carry(first.data());
+        e.carry(check.data());
+    }
     const bool ok = e.run();
     if (progress && progress->Cancelled()) return std::nullopt;
     if (!ok) {
         if (report) report->zero_pivot = Report::ZeroColumn{e.zero_column(), e.zero_column()};
         return Outcome::ZeroPivot;
     }
-    kern.back_substitute(n, a, b, x);
-    if (report) {
-        report->last_pivot_zero = a[n * n - 1] == 0.0;
-        report->eliminated_non_finite = e.complete_lower_and_find_non_finite();
-        report->pivots = e.pivots();
+    if (!report) {
+        kern.back_substitute(n, a, b, x);
+        return Outcome::Solved;
     }
+    report->estimate_first.resize(n);
+    report->estimate_check.resize(n);
+    const double* const from[] = {b, first.data(), check.data()};
+    double* const to[] = {x, report->estimate_first.data(), report->estimate_check.data()};
+    // The back substitution is one long chain of fmas, which the completion of L runs beside.
+    report->eliminated_non_finite =
+        e.complete_lower_and_find_non_finite([&] { kern.back_substitute_many(n, a, 3, from, to); });
+    report->last_pivot_zero = a[n * n - 1] == 0.0;
+    report->pivots = e.pivots();
     return Outcome::Solved;
+}
+
+std::vector<double> estimate_check_vector(std::size_t n) {
+    std::vector<double> v(n);
+    double alternating = 1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        v[i] = n > 1 ? alternating * (1.0 + double(i) / double(n - 1)) : 1.0;
+        alternating = -alternating;
+    }
+    return v;
 }
 
 } // namespace solver::detail

@@ -382,10 +382,29 @@ void plain_lower_transposed(std::size_t n, const double* lu, std::vector<double>
     }
 }
 
+// U⁻¹ as the back substitution takes it for x: each row's sum from the entry after the diagonal
+// on, then subtracted and divided.
+void plain_back_substitute(std::size_t n, const double* lu, std::vector<double>& v) {
+    for (std::size_t k = n; k-- > 0;) {
+        double s = 0.0;
+        for (std::size_t j = k + 1; j < n; ++j)
+            s = std::fma(lu[k * n + j], v[j], s);
+        v[k] = (v[k] - s) / lu[k * n + k];
+    }
+}
+
 // Hager's method with Higham's refinements as LAPACK's dlacn2 runs it, one vector and one
 // plain solve at a time: the estimate the core must give, to the bit, however it schedules
-// and vectorises those solves.
-double one_vector_at_a_time(std::size_t n, const double* lu, double a_norm1) {
+// and vectorises those solves. The first vector and the check go in in the system's row order
+// (the row exchanges applied to them) and are solved as b is.
+double one_vector_at_a_time(std::size_t n, const double* lu, const solver::Report& report) {
+    const double a_norm1 = report.a_norm1;
+    const auto as_b_is = [&](std::vector<double>& v) {
+        for (std::size_t k = 0; k < n; ++k)
+            std::swap(v[k], v[report.pivots[k]]);
+        plain_lower(n, lu, v);
+        plain_back_substitute(n, lu, v);
+    };
     const auto inverse = [&](std::vector<double>& v) {
         plain_lower(n, lu, v);
         plain_upper(n, lu, v);
@@ -407,8 +426,11 @@ double one_vector_at_a_time(std::size_t n, const double* lu, double a_norm1) {
             if (std::fabs(v[i]) > std::fabs(v[at])) at = i;
         return at;
     };
-    std::vector<double> x(n, 1.0 / double(n)), signs(n);
-    inverse(x);
+    std::vector<double> x(n, 1.0 / double(n)), signs(n), check(n);
+    as_b_is(x);
+    for (std::size_t i = 0; i < n; ++i)
+        check[i] = n > 1 ? (i % 2 ? -1.0 : 1.0) * (1.0 + double(i) / double(n - 1)) : 1.0;
+    as_b_is(check);
     double estimate = sum(x);
     if (n > 1) {
         for (std::size_t i = 0; i < n; ++i)
@@ -432,10 +454,7 @@ double one_vector_at_a_time(std::size_t n, const double* lu, double a_norm1) {
             j = largest_at(x);
             if (x[last] == std::fabs(x[j]) || step >= 5) break;
         }
-        for (std::size_t i = 0; i < n; ++i)
-            x[i] = (i % 2 ? -1.0 : 1.0) * (1.0 + double(i) / double(n - 1));
-        inverse(x);
-        estimate = std::max(estimate, 2.0 * (sum(x) / double(3 * n)));
+        estimate = std::max(estimate, 2.0 * (sum(check) / double(3 * n)));
     }
     if (!std::isfinite(estimate) || !(estimate > 0.0)) return 0.0;
     return (1.0 / estimate) / a_norm1;
@@ -461,15 +480,22 @@ TEST(ConditionEstimate, SameBitsAsOneVectorAtATime) {
         const Matrix a = s.make();
         const Factored f = factor(s.n, a, row_sums(s.n, a));
         ASSERT_EQ(f.outcome, solver::Outcome::Solved);
-        const double want = one_vector_at_a_time(s.n, f.lu.data(), f.report.a_norm1);
+        const double want = one_vector_at_a_time(s.n, f.lu.data(), f.report);
+        // Without the first solves that the elimination made beside b, the estimate makes them
+        // itself, to the same bits.
+        solver::Report bare = f.report;
+        bare.estimate_first.clear();
+        bare.estimate_check.clear();
         for (const solver::detail::Kernels* k : solver::detail::usable_kernels())
             for (unsigned threads : {1u, 0u}) {
                 SCOPED_TRACE(std::string(k->name) + ", threads " + std::to_string(threads));
                 solver::detail::force_kernels(k);
                 const double got =
                     solver::reciprocal_condition(s.n, f.lu.data(), f.report, threads);
+                const double made = solver::reciprocal_condition(s.n, f.lu.data(), bare, threads);
                 solver::detail::force_kernels(nullptr);
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(made), std::bit_cast<std::uint64_t>(want));
             }
     }
 }

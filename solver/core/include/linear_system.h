@@ -81,6 +81,12 @@ struct Report {
     // pivots[k] for k = 0, 1, … n−1 in turn; a_norm1 is ‖A‖₁ of the system as it was given.
     std::vector<std::size_t> pivots;
     double a_norm1 = 0;
+
+    // Solved: the condition estimate's first two solves, which the elimination makes beside
+    // b's, n entries each: A⁻¹ applied to the vector of 1/n, and to the vector of alternating
+    // signs 1, −(1 + 1/(n−1)), 1 + 2/(n−1), … that checks the estimate. Each is eliminated
+    // as b is, and U is undone as the back substitution undoes it for x.
+    std::vector<double> estimate_first, estimate_check;
 };
 
 // a: n×n, row-major; b: n entries. Both are working storage and are overwritten:
