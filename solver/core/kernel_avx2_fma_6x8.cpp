@@ -208,6 +208,7 @@ const Kernels* avx2_fma_kernels() {
                            avx2_fma_6x8::eliminate_rows,
                            avx2_fma_6x8::solve_unit_lower,
                            avx2_fma_6x8::update_vector,
+                           avx2_fma_6x8::update_vector_many,
                            avx2_fma_6x8::update_vector_transposed,
                            avx2_fma_6x8::back_substitute,
                            avx2_fma_6x8::back_substitute_many,

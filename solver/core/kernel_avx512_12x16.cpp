@@ -165,6 +165,70 @@ void update_vector(std::size_t m, std::size_t kc, const double* l, std::size_t l
     }
 }
 
+// update_rows for V vectors at once: each 8×8 block of l is transposed once for all of them,
+// and their 2·G·V chains of fmas hide each other's latency.
+template <int G, int V>
+inline void update_rows_many(std::size_t i, std::size_t kc, const double* l, std::size_t ldl,
+                             const double* const* v, double* const* y) {
+    __m512d acc[V][G];
+    for (int q = 0; q < V; ++q)
+        for (int g = 0; g < G; ++g)
+            acc[q][g] = _mm512_loadu_pd(y[q] + i + 8 * g);
+    std::size_t s = 0;
+    for (; s + 8 <= kc; s += 8) {
+        for (int g = 0; g < G; ++g) {
+            __m512d r[8];
+            for (int k = 0; k < 8; ++k)
+                r[k] = _mm512_loadu_pd(l + (i + 8 * g + k) * ldl + s);
+            transpose8(r);
+            for (int q = 0; q < V; ++q)
+                for (int k = 0; k < 8; ++k)
+                    acc[q][g] = _mm512_fnmadd_pd(r[k], _mm512_set1_pd(v[q][s + k]), acc[q][g]);
+        }
+    }
+    for (int q = 0; q < V; ++q)
+        for (int g = 0; g < G; ++g)
+            _mm512_storeu_pd(y[q] + i + 8 * g, acc[q][g]);
+    for (std::size_t r = i; r < i + 8 * G; ++r) {
+        const double* lr = l + r * ldl;
+        for (int q = 0; q < V; ++q) {
+            double yr = y[q][r];
+            for (std::size_t t = s; t < kc; ++t)
+                yr = std::fma(-lr[t], v[q][t], yr);
+            y[q][r] = yr;
+        }
+    }
+}
+
+template <int V>
+void update_vectors_together(std::size_t m, std::size_t kc, const double* l, std::size_t ldl,
+                             const double* const* v, double* const* y) {
+    std::size_t i = 0;
+    for (; i + 16 <= m; i += 16)
+        update_rows_many<2, V>(i, kc, l, ldl, v, y);
+    for (; i + 8 <= m; i += 8)
+        update_rows_many<1, V>(i, kc, l, ldl, v, y);
+    if (i < m)
+        for (int q = 0; q < V; ++q)
+            update_vector(m - i, kc, l + i * ldl, ldl, v[q], y[q] + i);
+}
+
+void update_vector_many(std::size_t m, std::size_t kc, const double* l, std::size_t ldl,
+                        std::size_t count, const double* const* v, double* const* y) {
+    for (std::size_t q = 0; q < count;) {
+        if (count - q >= 3) {
+            update_vectors_together<3>(m, kc, l, ldl, v + q, y + q);
+            q += 3;
+        } else if (count - q == 2) {
+            update_vectors_together<2>(m, kc, l, ldl, v + q, y + q);
+            q += 2;
+        } else {
+            update_vector(m, kc, l, ldl, v[q], y[q]);
+            q += 1;
+        }
+    }
+}
+
 // Four rows of u per sweep of y: each entry takes their updates in increasing s.
 void update_vector_transposed(std::size_t m, std::size_t kc, const double* u, std::size_t ldu,
                               const double* v, double* y) {
@@ -251,6 +315,7 @@ const Kernels* avx512_kernels() {
         w.factor_columns = avx512_12x16::loops::factor_columns;
         w.eliminate_rows = avx512_12x16::loops::eliminate_rows;
         w.update_vector = avx512_12x16::update_vector;
+        w.update_vector_many = avx512_12x16::update_vector_many;
         w.update_vector_transposed = avx512_12x16::update_vector_transposed;
         w.update_vector_transposed_up = avx512_12x16::update_vector_transposed_up;
         return w;

@@ -262,6 +262,12 @@ inline void update_vector(std::size_t m, std::size_t kc, const double* l, std::s
     }
 }
 
+inline void update_vector_many(std::size_t m, std::size_t kc, const double* l, std::size_t ldl,
+                               std::size_t count, const double* const* v, double* const* y) {
+    for (std::size_t q = 0; q < count; ++q)
+        update_vector(m, kc, l, ldl, v[q], y[q]);
+}
+
 inline void update_vector_transposed(std::size_t m, std::size_t kc, const double* u,
                                      std::size_t ldu, const double* v, double* y) {
     for (std::size_t s = 0; s < kc; ++s) {

@@ -44,6 +44,7 @@ const Kernels& portable_kernels() {
                            portable_6x8::eliminate_rows,
                            portable_6x8::solve_unit_lower_plain,
                            portable_6x8::update_vector,
+                           portable_6x8::update_vector_many,
                            portable_6x8::update_vector_transposed,
                            portable_6x8::back_substitute,
                            portable_6x8::back_substitute_many,

@@ -45,6 +45,11 @@ struct Kernels {
     void (*update_vector)(std::size_t m, std::size_t kc, const double* l, std::size_t ldl,
                           const double* v, double* y);
 
+    // update_vector for `count` vectors v[q] into y[q] over the same rows of l, each with the
+    // bits it has alone.
+    void (*update_vector_many)(std::size_t m, std::size_t kc, const double* l, std::size_t ldl,
+                               std::size_t count, const double* const* v, double* const* y);
+
     // The transposed form: y[i] = y[i] - sum over s of u[s][i]·v[s], one fma per s in
     // increasing order, for i in [0, m) (u's row s at u + s·ldu).
     void (*update_vector_transposed)(std::size_t m, std::size_t kc, const double* u,

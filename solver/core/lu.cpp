@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,7 @@ public:
         l11_ = make_buffer(round_up(nb_, MR) * nb_);
         panel_bp_ = make_buffer(nb_ * round_up(nb_, NR));
         panel_ap_ = make_buffer(round_up(n, MR) * nb_);
+        side_.resize(nb_ * kSideBySide);
     }
 
     bool run() {
@@ -73,7 +75,10 @@ public:
     }
 
     // Another right-hand side, eliminated beside b with the same operations (before run()).
-    void carry(double* v) { rhs_.push_back(v); }
+    void carry(double* v) {
+        if (rhs_.size() == kMaxCarried) throw std::logic_error("too many right-hand sides");
+        rhs_.push_back(v);
+    }
 
     // The column of the zero pivot that stopped run().
     std::size_t zero_column() const { return zero_column_; }
@@ -294,12 +299,22 @@ private:
     }
 
     // b (and what is carried beside it) is one more column: the panel's exchanges, then its
-    // triangle.
-    void update_right_hand_side(std::size_t k0, std::size_t w) const {
-        for (double* v : rhs_) {
+    // triangle, solved for the vectors side by side (their chains of fmas hide each other's
+    // latency, and a column alone would wait for each).
+    void update_right_hand_side(std::size_t k0, std::size_t w) {
+        for (double* v : rhs_)
             for (std::size_t k = k0; k < k0 + w; ++k)
                 std::swap(v[k], v[piv_[k]]);
-            kern_.solve_unit_lower(0, w, row(k0) + k0, n_, v + k0, 1, 1);
+        constexpr std::size_t side = kSideBySide;
+        for (std::size_t v0 = 0; v0 < rhs_.size(); v0 += side) {
+            const std::size_t count = std::min(side, rhs_.size() - v0);
+            for (std::size_t i = 0; i < w; ++i)
+                for (std::size_t c = 0; c < side; ++c)
+                    side_[i * side + c] = c < count ? rhs_[v0 + c][k0 + i] : 0.0;
+            kern_.solve_unit_lower(0, w, row(k0) + k0, n_, side_.data(), side, side);
+            for (std::size_t i = 0; i < w; ++i)
+                for (std::size_t c = 0; c < count; ++c)
+                    rhs_[v0 + c][k0 + i] = side_[i * side + c];
         }
     }
 
@@ -352,8 +367,13 @@ private:
                 const std::size_t rows = m - i0 < kPackRows ? m - i0 : kPackRows;
                 pack_a(kern_, row(k1 + i0) + k0, n_, rows, w, ap_.get() + (i0 / MR) * MR * w,
                        MR * w);
-                for (double* v : rhs_)
-                    kern_.update_vector(rows, w, row(k1 + i0) + k0, n_, v + k0, v + k1 + i0);
+                const double* from[kMaxCarried];
+                double* to[kMaxCarried];
+                for (std::size_t q = 0; q < rhs_.size(); ++q) {
+                    from[q] = rhs_[q] + k0;
+                    to[q] = rhs_[q] + k1 + i0;
+                }
+                kern_.update_vector_many(rows, w, row(k1 + i0) + k0, n_, rhs_.size(), from, to);
             }
         });
 
@@ -393,6 +413,10 @@ private:
     std::size_t n_;
     double* a_;
     std::vector<double*> rhs_; // b first
+    // The panel's rows of the right-hand sides, kSideBySide to a row.
+    static constexpr std::size_t kSideBySide = 4;
+    static constexpr std::size_t kMaxCarried = 4;
+    std::vector<double> side_;
     std::vector<std::size_t> piv_;
     std::size_t nb_ = 0;
     Buffer ap_, bp_, l11_, panel_bp_, panel_ap_;
