@@ -335,18 +335,26 @@ bool time_solves(std::size_t n, unsigned threads, int repeats,
     return true;
 }
 
-// Our solve with a report and the condition estimate, nothing else, `repeats` times: the
-// medians and the estimate's share of the solve.
+// Our solve alone, then with a report and the condition estimate, nothing else, `repeats`
+// times: the medians, the estimate's share of the solve alone, and the share of everything the
+// checks add (the report's extra work, which includes the estimate's first solves, and the
+// estimate).
 bool time_ours(std::size_t n, unsigned threads, int repeats) {
     std::vector<double> a, b, x(n);
     random_system(n, a, b);
-    std::vector<double> wa(n * n), wb(n), t_solve, t_rcond;
+    std::vector<double> wa(n * n), wb(n), t_plain, t_solve, t_rcond;
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep) {
         wa = a, wb = b;
         cool_down(threads);
-        solver::Report report;
         auto t0 = Clock::now();
+        ok = solver::solve(n, wa.data(), wb.data(), x.data(), threads) == solver::Outcome::Solved &&
+             ok;
+        t_plain.push_back(seconds_since(t0));
+        wa = a, wb = b;
+        cool_down(threads);
+        solver::Report report;
+        t0 = Clock::now();
         ok = solver::solve(n, wa.data(), wb.data(), x.data(), threads, report) ==
                  solver::Outcome::Solved &&
              ok;
@@ -355,8 +363,9 @@ bool time_ours(std::size_t n, unsigned threads, int repeats) {
         ok = solver::reciprocal_condition(n, wa.data(), report, threads) > 0 && ok;
         t_rcond.push_back(seconds_since(t0));
     }
-    const double solve = median(t_solve), rcond = median(t_rcond);
-    std::printf("%6zu %4u %10.5f %10.5f %7.1f\n", n, threads, solve, rcond, 100 * rcond / solve);
+    const double plain = median(t_plain), solve = median(t_solve), rcond = median(t_rcond);
+    std::printf("%6zu %4u %10.5f %10.5f %10.5f %7.1f %7.1f\n", n, threads, plain, solve, rcond,
+                100 * rcond / plain, 100 * (solve - plain + rcond) / plain);
     std::fflush(stdout);
     return ok;
 }
@@ -458,7 +467,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (ours) {
-        std::printf("%6s %4s %10s %10s %7s\n", "n", "thr", "report[s]", "rcond[s]", "rcond%");
+        std::printf("%6s %4s %10s %10s %10s %7s %7s\n", "n", "thr", "solve[s]", "report[s]",
+                    "rcond[s]", "rcond%", "checks%");
         bool ok = true;
         for (std::size_t n : sizes)
             for (std::size_t t : thread_list)
@@ -478,10 +488,11 @@ int main(int argc, char** argv) {
     std::printf("our kernels: %s; OpenBLAS core: %s; dgesv from %s; hardware threads: %u\n",
                 solver::detail::active_kernels().name, openblas_get_corename(),
                 info.dli_fname ? info.dli_fname : "?", hw);
-    std::printf("%6s %4s %10s %10s %10s %7s %7s %7s %9s %9s %7s %9s %9s %9s %9s %9s %9s %9s\n", "n",
-                "thr", "ours[s]", "OpenBLAS", "Eigen", "GF/s", "/OBLAS", "/Eigen", "dgemmGF",
+    std::printf("%6s %4s %10s %10s %10s %7s %7s %7s %9s %9s %7s %9s %9s %9s %9s %9s %9s %9s %7s "
+                "%7s\n",
+                "n", "thr", "ours[s]", "OpenBLAS", "Eigen", "GF/s", "/OBLAS", "/Eigen", "dgemmGF",
                 "ofdgemm", "screen", "elim[s]", "peakMiB", "extraMiB", "advScreen", "diagScreen",
-                "report[s]", "rcond[s]");
+                "report[s]", "rcond[s]", "rcond%", "checks%");
 
     bool ok = true;
     auto report = [&](std::size_t n, unsigned t) {
@@ -490,11 +501,12 @@ int main(int argc, char** argv) {
         const double flops = 2.0 / 3.0 * n * n * n;
         const double gf = flops / r.ours * 1e-9;
         std::printf("%6zu %4u %10.4f %10.4f %10.4f %7.1f %7.3f %7.3f %9.1f %9.3f %7.4f %9.4f "
-                    "%9.1f %9.1f %9.4f %9.4f %9.4f %9.4f\n",
+                    "%9.1f %9.1f %9.4f %9.4f %9.4f %9.4f %7.1f %7.1f\n",
                     n, t, r.ours, r.openblas, r.eigen, gf, r.ours / r.openblas, r.ours / r.eigen,
                     r.dgemm_gflops, gf / r.dgemm_gflops, r.screen, r.ours - r.screen,
                     r.peak_kib / 1024.0, r.extra_kib / 1024.0, r.adversarial_screen,
-                    r.diagonal_screen, r.with_report, r.rcond);
+                    r.diagonal_screen, r.with_report, r.rcond, 100 * r.rcond / r.ours,
+                    100 * (r.with_report - r.ours + r.rcond) / r.ours);
         std::fflush(stdout);
     };
     for (std::size_t n : sizes)

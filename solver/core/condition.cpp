@@ -252,7 +252,7 @@ double reciprocal_condition(std::size_t n, const double* lu, const Report& repor
     if (!(report.a_norm1 > 0.0)) return 0.0;
     for (std::size_t k = 0; k < n; ++k)
         if (lu[k * n + k] == 0.0) return 0.0;
-    threads = detail::tuning::threads_for(n, threads);
+    threads = detail::tuning::estimate_threads(n, threads);
     const detail::KeepWorkersAwake awake(threads);
 
     // The row exchanges P only permute the columns of (L·U)⁻¹ = A⁻¹·Pᵀ, which leaves the 1-norm

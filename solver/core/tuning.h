@@ -109,6 +109,18 @@ inline constexpr std::size_t kTellingSampleRows = 64;
 // with threads; 256 and 256 are within 5 % of the best everywhere. The solves stream the
 // factors from memory: all threads make them about twice as fast as one from order 2000 on.
 inline constexpr std::size_t kTriangleBlock = 256;
+// Below this order the estimate runs on at most kEstimateThreadsBelow threads: its phases are
+// short, and more threads only wait longer for each other (any count gives the same bits).
+// M2, the estimate alone right after a solve on all threads (medians of 15, asked 1, 2, 4 and
+// the core's choice in turn): 4 threads within 5 % of the best from order 500 to 2000, the
+// core's choice 10-20 % slower up to 1200; from 3000 on all threads are faster (4.8 against
+// 5.8 ms).
+inline constexpr std::size_t kEstimateFewThreadsBelow = 2500;
+inline constexpr unsigned kEstimateFewThreads = 4;
+inline unsigned estimate_threads(std::size_t n, unsigned asked) {
+    const unsigned t = threads_for(n, asked);
+    return n < kEstimateFewThreadsBelow ? std::min(t, kEstimateFewThreads) : t;
+}
 inline constexpr std::size_t kUpdateTaskWidth = 256;
 // Rows of L⁻¹'s triangle that take the updates of the rows above them in one call (L⁻¹ alone:
 // U⁻¹'s groups of four are part of its order of operations). Each entry's updates come in the
@@ -128,8 +140,11 @@ inline constexpr std::size_t kTransposedGroupRows = 4;
 // rows in order). On one thread the report's passes took 8 % of the solve with a report at
 // order 4000 with 512 columns a task (M2, B --ours --n 4000 --threads 1 under perf record);
 // with a task for each thread they took 4.2 %, the same command.
-inline constexpr std::size_t kNormTaskCols = 512;
-inline constexpr std::size_t kLowerSlabCols = 512;
+// With threads, 64 columns at least instead of 512, so that every thread has a task from order
+// 1000 on (M2, ‖A‖₁ alone on the core's choice of threads, medians of 21: 0.34 → 0.20 ms at
+// order 1000, 1.66 → 0.70 ms at 2000, 3.9 → 2.7 ms at 4000, where it streams A from memory).
+inline constexpr std::size_t kNormTaskCols = 64;
+inline constexpr std::size_t kLowerSlabCols = 64;
 constexpr std::size_t report_task_cols(std::size_t n, unsigned threads, std::size_t at_least) {
     const std::size_t even = (n + threads - 1) / threads;
     return even > at_least ? (even + 7) / 8 * 8 : at_least;
