@@ -278,41 +278,51 @@ inline void update_vector_transposed(std::size_t m, std::size_t kc, const double
     }
 }
 
-template <std::size_t V>
-inline void back_substitute_together(std::size_t n, const double* a, const double* const* b,
+// With Check, also tells whether every entry of U it read (all of the upper triangle) is
+// finite: an entry times zero is NaN exactly when the entry is not finite, and a sum of them
+// stays NaN. That sum is a chain of its own, shorter than the chain of fmas beside it.
+template <std::size_t V, bool Check>
+inline bool back_substitute_together(std::size_t n, const double* a, const double* const* b,
                                      double* const* x) {
+    double seen = 0.0;
     for (std::size_t k = n; k-- > 0;) {
         const double* rk = a + k * n;
         double s[V] = {};
-        for (std::size_t j = k + 1; j < n; ++j)
+        for (std::size_t j = k + 1; j < n; ++j) {
             for (std::size_t v = 0; v < V; ++v)
                 s[v] = std::fma(rk[j], x[v][j], s[v]);
+            if constexpr (Check) seen = seen + rk[j] * 0.0;
+        }
+        if constexpr (Check) seen = seen + rk[k] * 0.0;
         for (std::size_t v = 0; v < V; ++v)
             x[v][k] = (b[v][k] - s[v]) / rk[k];
     }
+    return seen == 0.0;
 }
 
 inline void back_substitute(std::size_t n, const double* a, const double* b, double* x) {
-    back_substitute_together<1>(n, a, &b, &x);
+    back_substitute_together<1, false>(n, a, &b, &x);
 }
 
 // Each row's sums are one chain of fmas that waits for the row below: the vectors' chains run
 // side by side in the time of one, and share the loads of the row.
-inline void back_substitute_many(std::size_t n, const double* a, std::size_t count,
+inline bool back_substitute_many(std::size_t n, const double* a, std::size_t count,
                                  const double* const* b, double* const* x) {
+    bool finite = true;
     for (std::size_t v = 0; v < count;) {
         const std::size_t left = count - v;
         if (left >= 3) {
-            back_substitute_together<3>(n, a, b + v, x + v);
+            finite = back_substitute_together<3, true>(n, a, b + v, x + v) && finite;
             v += 3;
         } else if (left == 2) {
-            back_substitute_together<2>(n, a, b + v, x + v);
+            finite = back_substitute_together<2, true>(n, a, b + v, x + v) && finite;
             v += 2;
         } else {
-            back_substitute_together<1>(n, a, b + v, x + v);
+            finite = back_substitute_together<1, true>(n, a, b + v, x + v) && finite;
             v += 1;
         }
     }
+    return finite;
 }
 
 inline void screen_filter(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,

@@ -59,7 +59,8 @@ struct Kernels {
     void (*back_substitute)(std::size_t n, const double* a, const double* b, double* x);
 
     // The same for `count` vectors at once, x[v] from b[v], each with the bits it has alone.
-    void (*back_substitute_many)(std::size_t n, const double* a, std::size_t count,
+    // Returns whether every entry of a's upper triangle (diagonal included) is finite.
+    bool (*back_substitute_many)(std::size_t n, const double* a, std::size_t count,
                                  const double* const* b, double* const* x);
 
     // The first column c >= 1 where rows p and q (n entries) have a truncated difference

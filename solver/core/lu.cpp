@@ -88,6 +88,7 @@ public:
     // not to the multipliers of the panels before it, which nothing reads on the way to x.
     // Applies them there too, so that a holds L and U with P·A = L·U, and tells whether any
     // entry of the two is infinite or NaN. Moves entries below the diagonal only.
+    // Looks at the entries below the diagonal only: U's are the back substitution's to tell.
     // `beside` runs as one more task of the same phase, and must leave the entries below the
     // diagonal alone: the back substitution, which reads only U.
     bool complete_lower_and_find_non_finite(const std::function<void()>& beside) const {
@@ -110,9 +111,10 @@ public:
                 }
             }
             bool finite = true;
-            for (std::size_t r = 0; r < n_; ++r) {
+            for (std::size_t r = j0 + 1; r < n_; ++r) {
                 const double* ar = row(r);
-                for (std::size_t c = j0; c < j1; ++c)
+                const std::size_t end = std::min(j1, r);
+                for (std::size_t c = j0; c < end; ++c)
                     finite &= std::isfinite(ar[c]);
             }
             if (!finite) non_finite.store(true, std::memory_order_relaxed);
@@ -454,8 +456,10 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
     const double* const from[] = {b, first.data(), check.data()};
     double* const to[] = {x, report->estimate_first.data(), report->estimate_check.data()};
     // The back substitution is one long chain of fmas, which the completion of L runs beside.
-    report->eliminated_non_finite =
-        e.complete_lower_and_find_non_finite([&] { kern.back_substitute_many(n, a, 3, from, to); });
+    bool upper_finite = true;
+    const bool lower_non_finite = e.complete_lower_and_find_non_finite(
+        [&] { upper_finite = kern.back_substitute_many(n, a, 3, from, to); });
+    report->eliminated_non_finite = lower_non_finite || !upper_finite;
     report->last_pivot_zero = a[n * n - 1] == 0.0;
     report->pivots = e.pivots();
     return Outcome::Solved;

@@ -252,6 +252,8 @@ const HandCase kHandCases[] = {
      {1, 1},
      Outcome::LinearDependence},
     {"differs only in the last column", 3, {1, 2, 3, 2, 3, 5, 7, 8, 8}, {1, 2, 3}, Outcome::Solved},
+    // U's last pivot overflows to -inf while x comes out finite: the report must still say so.
+    {"overflow in the last pivot only", 2, {1, 1e308, 1, -1e308}, {1, 1}, Outcome::Solved},
 };
 
 class HandCases : public ::testing::TestWithParam<HandCase> {};
