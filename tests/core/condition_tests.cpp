@@ -460,6 +460,109 @@ double one_vector_at_a_time(std::size_t n, const double* lu, const solver::Repor
     return (1.0 / estimate) / a_norm1;
 }
 
+// The method as dgecon runs it on the factors alone: the first vector and the check solved with
+// L and U only (the check in the factors' row order), U⁻¹ by blocks as for the later vectors.
+double factors_only(std::size_t n, const double* lu, double a_norm1) {
+    const auto inverse = [&](std::vector<double>& v) {
+        plain_lower(n, lu, v);
+        plain_upper(n, lu, v);
+    };
+    const auto inverse_transposed = [&](std::vector<double>& v) {
+        plain_upper_transposed(n, lu, v);
+        plain_lower_transposed(n, lu, v);
+    };
+    const auto sum = [](const std::vector<double>& v) {
+        double s = 0.0;
+        for (double e : v)
+            s += std::fabs(e);
+        return s;
+    };
+    const auto sign = [](double v) { return v >= 0.0 ? 1.0 : -1.0; };
+    const auto largest_at = [](const std::vector<double>& v) {
+        std::size_t at = 0;
+        for (std::size_t i = 1; i < v.size(); ++i)
+            if (std::fabs(v[i]) > std::fabs(v[at])) at = i;
+        return at;
+    };
+    std::vector<double> x(n, 1.0 / double(n)), signs(n);
+    inverse(x);
+    double estimate = sum(x);
+    if (n > 1) {
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = signs[i] = sign(x[i]);
+        inverse_transposed(x);
+        std::size_t j = largest_at(x);
+        for (int step = 2;; ++step) {
+            std::fill(x.begin(), x.end(), 0.0);
+            x[j] = 1.0;
+            inverse(x);
+            const double previous = estimate;
+            estimate = sum(x);
+            bool same = true;
+            for (std::size_t i = 0; i < n && same; ++i)
+                same = sign(x[i]) == signs[i];
+            if (same || estimate <= previous) break;
+            for (std::size_t i = 0; i < n; ++i)
+                x[i] = signs[i] = sign(x[i]);
+            inverse_transposed(x);
+            const std::size_t last = j;
+            j = largest_at(x);
+            if (x[last] == std::fabs(x[j]) || step >= 5) break;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = (i % 2 ? -1.0 : 1.0) * (1.0 + double(i) / double(n - 1));
+        inverse(x);
+        estimate = std::max(estimate, 2.0 * (sum(x) / double(3 * n)));
+    }
+    if (!std::isfinite(estimate) || !(estimate > 0.0)) return 0.0;
+    return (1.0 / estimate) / a_norm1;
+}
+
+// The estimate is as close to the exact condition number as the method run on the factors
+// alone: the two differ only where the check wins (here it checks A⁻¹ itself, there (L·U)⁻¹)
+// and in the rounding of the first solve with U.
+TEST(ConditionEstimate, AsCloseAsOnTheFactorsAlone) {
+    std::vector<Named> systems;
+    for (std::size_t n = 2; n <= 40; ++n)
+        for (unsigned stream = 0; stream < 8; ++stream)
+            systems.push_back(
+                {"random " + std::to_string(n) + "/" + std::to_string(stream), n,
+                 [n, stream] { return scaled(uniform(n, 7000 * n + stream), 1000); }});
+    for (std::size_t n = 5; n <= 40; n += 5)
+        for (unsigned stream = 0; stream < 4; ++stream) {
+            systems.push_back({"diagonally dominant " + std::to_string(n), n, [n, stream] {
+                                   return scaled(diagonally_dominant(n, 50 + stream), 1000);
+                               }});
+            systems.push_back({"Householder " + std::to_string(n), n,
+                               [n, stream] { return scaled(householder(n, 60 + stream), 1000); }});
+        }
+    double log_ours = 0, log_theirs = 0, worst_ours = 1, worst_theirs = 1;
+    for (const Named& s : systems) {
+        SCOPED_TRACE(s.label);
+        const Matrix a = s.make();
+        const Factored f = factor(s.n, a, row_sums(s.n, a));
+        ASSERT_EQ(f.outcome, solver::Outcome::Solved);
+        const double exact = exact_condition(s.n, a);
+        const double ours = 1.0 / solver::reciprocal_condition(s.n, f.lu.data(), f.report) / exact;
+        const double theirs = 1.0 / factors_only(s.n, f.lu.data(), f.report.a_norm1) / exact;
+        // Both are lower bounds of ‖A⁻¹‖₁ up to rounding.
+        EXPECT_LE(ours, 1.0 + 1e-9);
+        log_ours += std::log(ours);
+        log_theirs += std::log(theirs);
+        worst_ours = std::min(worst_ours, ours);
+        worst_theirs = std::min(worst_theirs, theirs);
+    }
+    // Over all of them, as close on average (geometric mean of estimate / exact) and in the
+    // worst case.
+    const double count = double(systems.size());
+    EXPECT_GE(std::exp(log_ours / count), 0.99 * std::exp(log_theirs / count));
+    EXPECT_GE(worst_ours, 0.99 * worst_theirs);
+    std::printf("estimate / exact over %zu systems: geometric mean %.4f (factors alone %.4f), "
+                "worst %.4f (%.4f)\n",
+                systems.size(), std::exp(log_ours / count), std::exp(log_theirs / count),
+                worst_ours, worst_theirs);
+}
+
 // The same bits as the plain method on well- and ill-conditioned systems, of one block of the
 // solves and of several, on one thread and on the core's choice, with every kernel variant.
 TEST(ConditionEstimate, SameBitsAsOneVectorAtATime) {
