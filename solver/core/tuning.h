@@ -80,6 +80,13 @@ inline constexpr std::size_t kTriangleRows = 2 * MR;
 // task of the same phase. M1, B --n 1000,2000,4000 both, rebuilt with halves and doubles.
 inline constexpr std::size_t kSlabCols = 16 * NR;
 inline constexpr std::size_t kPackRows = 16 * MR;
+// The slabs of the block row are handed out this many blocks of kTileCols columns ahead of the
+// tiles that read them, so that a tile seldom waits for its slab.
+inline constexpr std::size_t kSlabLeadBlocks = 2;
+// With the look-ahead, the steps narrow to half panels once fewer rows than this are left:
+// there the update beside the next panel is too short to hide the panel's factorization
+// (0: never).
+inline constexpr std::size_t kNarrowPanelRows = 0;
 
 // ---- The trailing update (gemm.cpp) -------------------------------------------------------
 // Output tile of one GEMM task: its L rows stay in L2 while the U slivers pass through L1.
