@@ -157,7 +157,11 @@ private:
         std::atomic<std::size_t> zero_column{0}; // where, once zero_pivot is set
         // Double-buffered by step parity: one step's offers are read while the next are written.
         std::vector<Offer> offers;
-        static constexpr std::size_t kSlotDoubles = round_up(kLeafWidth, kLineDoubles);
+        static constexpr std::size_t kSlotDoubles =
+            round_up(std::max(kLeafWidth, tuning::kTeamLeafWidth), kLineDoubles);
+        // Columns of a leaf: a team meets once per column whatever the width, so it takes
+        // wider leaves and fewer steps of the recursion between them.
+        std::size_t leaf_width() const { return size > 1 ? tuning::kTeamLeafWidth : kLeafWidth; }
         Buffer rows_buf;
         void sync() { barriers[size - 1]->wait(); }
     };
@@ -191,7 +195,7 @@ private:
     // pivot.
     bool factor_panel(std::size_t c0, std::size_t c1, Team& team, unsigned me) {
         const std::size_t w = c1 - c0;
-        if (w <= kLeafWidth) return factor_leaf(c0, c1, team, me);
+        if (w <= team.leaf_width()) return factor_leaf(c0, c1, team, me);
         const std::size_t h = c0 + round_up(w / 2, 4);
         if (!factor_panel(c0, h, team, me)) return false;
         const std::size_t kc = h - c0;

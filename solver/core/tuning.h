@@ -53,17 +53,27 @@ inline unsigned threads_for(std::size_t n, unsigned asked) {
 }
 
 // ---- The elimination (lu.cpp) -------------------------------------------------------------
-// Panel width: 64 below order 400, 128 from there, 256 from 1500 on one thread and from 3500
-// with threads, where the narrower panel's shorter critical path stops outweighing its
-// smaller GEMMs. M1, B --n 300,400,1000,1500,2000,3000,3500,4000 --threads 1,0, rebuilt with
-// each width.
+// Panel width: on one thread 64 below order 400, 128 from there and 256 from 1500, where the
+// narrower panel's shorter critical path stops outweighing its smaller GEMMs (M1, B --n
+// 300,400,1000,1500,2000,3000,3500,4000 --threads 1,0, rebuilt with each width). With threads
+// the panels are the chain the others wait on: 64 below 1500, 128 below 3500, 256 from there
+// (M2, the elimination alone with each width passed to eliminate_and_solve in turn, best of 3
+// alternated rounds of 11-21 runs, threads_for's count: order 500 1.2 ms (64) against 1.5 ms
+// (128), 1000 4.3 against 5.6 ms, 1500 11.8 and 11.8 ms, 2000 20.0 (128) and 20.2 ms (256),
+// 4000 89.9 (128), 84.6 (192) and 80.5 ms (256)).
 constexpr std::size_t panel_width(std::size_t n, unsigned threads) {
-    const std::size_t wide_from = threads > 1 ? 3500 : 1500;
-    return n >= wide_from ? 256 : (n >= 400 ? 128 : 64);
+    if (threads > 1) return n >= 3500 ? 256 : (n >= 1500 ? 128 : 64);
+    return n >= 1500 ? 256 : (n >= 400 ? 128 : 64);
 }
 // Panel columns at most this wide are eliminated column by column (a leaf of the recursion).
 // M1, B --n 500,1000,2000 --threads 1,0, rebuilt with 8, 16, 32.
 inline constexpr std::size_t kLeafWidth = 16;
+// The same for a panel factored by a team, whose members meet at a barrier once per column of
+// a leaf and three times per step of the recursion above the leaves: wider leaves save steps.
+// M2, a build with 8, 16 and 32 for both, harness runs of the elimination alone, alternated
+// (best of 3 × 11 runs): threads 15 at order 2000 20.4 ms (16) → 19.1 ms (32), 4000 86 → 84
+// ms; but one thread at order 1000 9.4 → 9.9 ms, hence 16 there.
+inline constexpr std::size_t kTeamLeafWidth = 32;
 // A leaf is split over a team only when each member gets at least this many rows, and a team
 // has at most kLeafTeamMax members: larger teams gain little and wait longer whenever one
 // member loses its core. M1, B --n 1000,2000,4000 --threads 0 --all-threads-n 8000.
