@@ -460,13 +460,14 @@ private:
         return factor_panel(k1, k2, panel_team(threads_, m));
     }
 
-    // The width of the step at column k0: nb_, or with the look-ahead a part of it once few rows
-    // are left, where the update beside the next panel is too short to hide its factorization
-    // and a narrower panel shortens the chain of panels. Steps only narrow, from a multiple of
-    // nb_ on, so each part starts inside its own panel of nb_.
+    // The width of the step at column k0: nb_, or with the look-ahead half of a 256-wide panel
+    // once few rows are left, where the update beside the next panel is too short to hide its
+    // factorization and the narrower panel shortens the chain of panels. Steps only narrow,
+    // from a multiple of nb_ on, so that each half starts inside its own panel of nb_.
     std::size_t step_width(std::size_t k0) const {
-        if (threads_ < kLookAheadThreads || n_ - k0 >= tuning::kNarrowPanelRows) return nb_;
-        return std::max<std::size_t>(nb_ / 2, 4 * NR);
+        if (threads_ < kLookAheadThreads || nb_ < 256 || n_ - k0 >= tuning::kNarrowPanelRows)
+            return nb_;
+        return nb_ / 2;
     }
 
     // A team of up to `threads` for a panel of `rows` rows: each member with rows enough to

@@ -93,10 +93,12 @@ inline constexpr std::size_t kPackRows = 16 * MR;
 // The slabs of the block row are handed out this many blocks of kTileCols columns ahead of the
 // tiles that read them, so that a tile seldom waits for its slab.
 inline constexpr std::size_t kSlabLeadBlocks = 2;
-// With the look-ahead, the steps narrow to half panels once fewer rows than this are left:
-// there the update beside the next panel is too short to hide the panel's factorization
-// (0: never).
-inline constexpr std::size_t kNarrowPanelRows = 0;
+// With the look-ahead, 256-wide panels are factored as two halves once fewer rows than this are
+// left: there the update beside the next panel is too short to hide the panel's factorization.
+// M2, the elimination alone at order 4000 on 15 threads, rebuilt with 0 (never), 1500 and 2500,
+// best of 5 alternated rounds of 7 runs: 82.3, 80.5 and 82.5 ms (medians 88.1, 83.2, 86.0); at
+// 8000 433 against 441 ms, within the spread.
+inline constexpr std::size_t kNarrowPanelRows = 1500;
 
 // ---- The trailing update (gemm.cpp) -------------------------------------------------------
 // Output tile of one GEMM task: its L rows stay in L2 while the U slivers pass through L1.
