@@ -56,7 +56,11 @@ public:
         bp_ = make_buffer(nb_ * round_up(n + kSlabCols, NR));
         l11_ = make_buffer(round_up(nb_, MR) * nb_);
         panel_bp_ = make_buffer(nb_ * round_up(nb_, NR));
-        panel_ap_ = make_buffer(round_up(n, MR) * nb_);
+        // The panel's GEMMs pack at most half of it, the left half of its widest step. Without
+        // the look-ahead the panel is factored between the updates, so it packs into ap_: the
+        // fewer pages a solve touches for the first time, the fewer faults it takes.
+        if (threads_ >= kLookAheadThreads) panel_ap_ = make_buffer(round_up(n, MR) * (nb_ / 2 + 4));
+        panel_pack_ = panel_ap_ ? panel_ap_.get() : ap_.get();
         slab_done_ = std::make_unique<Countdown[]>((n + kSlabCols - 1) / kSlabCols);
         rows_done_ = std::make_unique<Countdown[]>((n + kPackRows - 1) / kPackRows);
     }
@@ -213,7 +217,7 @@ private:
             const std::size_t m = n_ - h;
             const auto [i0, i1] = share(m, MR, me, team.size);
             if (i0 < i1) {
-                double* ap = panel_ap_.get() + (i0 / MR) * MR * kc;
+                double* ap = panel_pack_ + (i0 / MR) * MR * kc;
                 pack_a(kern_, row(h + i0) + c0, n_, i1 - i0, kc, ap, MR * kc);
                 const PackedOperands op{ap, MR * kc, panel_bp_.get(), NR * kc, kc};
                 gemm_block(kern_, i1 - i0, c1 - h, op, row(h + i0) + h, n_);
@@ -485,6 +489,7 @@ private:
     std::vector<std::size_t> piv_;
     std::size_t nb_ = 0;
     Buffer ap_, bp_, l11_, panel_bp_, panel_ap_;
+    double* panel_pack_ = nullptr; // panel_ap_, or ap_ when nothing else uses it meanwhile
     // One step's tasks, and what they wait for.
     struct Task {
         enum Kind : unsigned char { Slab, Rows, NextTile, RestTile, Member } kind;
