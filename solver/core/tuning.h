@@ -56,11 +56,11 @@ inline unsigned threads_for(std::size_t n, unsigned asked) {
 // Panel width: on one thread 64 below order 400, 128 from there and 256 from 1500, where the
 // narrower panel's shorter critical path stops outweighing its smaller GEMMs (M1, B --n
 // 300,400,1000,1500,2000,3000,3500,4000 --threads 1,0, rebuilt with each width). With threads
-// the panels are the chain the others wait on: 64 below 1500, 128 below 3500, 256 from there
-// (M2, the elimination alone with each width passed to eliminate_and_solve in turn, best of 3
-// alternated rounds of 11-21 runs, threads_for's count: order 500 1.2 ms (64) against 1.5 ms
-// (128), 1000 4.3 against 5.6 ms, 1500 11.8 and 11.8 ms, 2000 20.0 (128) and 20.2 ms (256),
-// 4000 89.9 (128), 84.6 (192) and 80.5 ms (256)).
+// the panels are the chain that the others wait on: 64 below 1500, 128 below 3500 and 256 from
+// there. M2, B --elim --n 500,1000,1500,2000,4000 --threads 0 --widths 64,128,256 --repeats 11,
+// best of each (threads_for's count): 500 1.28 / 1.55 / 1.68 ms, 1000 4.47 / 4.63 / 4.90 ms,
+// 1500 11.4 / 10.9 / 11.4 ms, 2000 19.3 / 17.7 / 18.3 ms; at 4000, alternated harness runs of
+// the elimination alone, best of 3 rounds of 7: 89.9 / 84.6 (192) / 80.5 ms (256).
 constexpr std::size_t panel_width(std::size_t n, unsigned threads) {
     if (threads > 1) return n >= 3500 ? 256 : (n >= 1500 ? 128 : 64);
     return n >= 1500 ? 256 : (n >= 400 ? 128 : 64);
@@ -70,9 +70,9 @@ constexpr std::size_t panel_width(std::size_t n, unsigned threads) {
 inline constexpr std::size_t kLeafWidth = 16;
 // The same for a panel factored by a team, whose members meet at a barrier once per column of
 // a leaf and three times per step of the recursion above the leaves: wider leaves save steps.
-// M2, a build with 8, 16 and 32 for both, harness runs of the elimination alone, alternated
-// (best of 3 × 11 runs): threads 15 at order 2000 20.4 ms (16) → 19.1 ms (32), 4000 86 → 84
-// ms; but one thread at order 1000 9.4 → 9.9 ms, hence 16 there.
+// M2, rebuilt with 8, 16 and 32 for both, the elimination alone alternated (best of 3 rounds
+// of 11 runs): 15 threads at order 2000 20.4 ms (16) → 19.1 ms (32), 4000 86 → 84 ms; but one
+// thread at order 1000 9.4 → 9.9 ms, hence 16 without a team.
 inline constexpr std::size_t kTeamLeafWidth = 32;
 // A leaf is split over a team only when each member gets at least this many rows, and a team
 // has at most kLeafTeamMax members: larger teams gain little and wait longer whenever one
@@ -91,7 +91,9 @@ inline constexpr std::size_t kTriangleRows = 2 * MR;
 inline constexpr std::size_t kSlabCols = 16 * NR;
 inline constexpr std::size_t kPackRows = 16 * MR;
 // The slabs of the block row are handed out this many blocks of kTileCols columns ahead of the
-// tiles that read them, so that a tile seldom waits for its slab.
+// tiles that read them, so that a tile seldom waits for its slab. M2, order 4000 on 15 threads,
+// rebuilt with 1, 2 and 4, best of 4 alternated rounds of 7: 81.1, 82.0 and 75.2 ms (medians
+// 83.2, 84.3, 82.2): within the spread.
 inline constexpr std::size_t kSlabLeadBlocks = 2;
 // With the look-ahead, 256-wide panels are factored as two halves once fewer rows than this are
 // left: there the update beside the next panel is too short to hide the panel's factorization.
