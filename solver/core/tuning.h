@@ -79,10 +79,14 @@ inline constexpr std::size_t kTeamLeafWidth = 32;
 // member loses its core. M1, B --n 1000,2000,4000 --threads 0 --all-threads-n 8000.
 inline constexpr std::size_t kLeafRowsPerThread = 128;
 inline constexpr std::size_t kLeafTeamMax = 8;
-// From this many threads on, the next panel is factored by a team of threads / 3 (at least 2)
-// while the others do the trailing update. M1, B --n 1000,2000,4000 --threads 2,3,4,6,0.
+// From this many threads on, the next panel is factored by a team of threads / 4 (at least 2)
+// while the others do the trailing update (M1, B --n 1000,2000,4000 --threads 2,3,4,6,0, with
+// threads / 3). On M2, with the leaves in column-major copies, a team of 3 of the 15 threads
+// beat 5: the elimination alone, alternated, best of each round of 7-11 runs, 5-6 rounds:
+// order 2000 20.4 ms (team of 5), 19.3 (3), 20.7 (8); 4000 83.6 (5), 83.0 (2), 79.4 (3), 78.4
+// (4); 8000 444 (5), 456 (3), 443 ms (4), within the spread.
 inline constexpr unsigned kLookAheadThreads = 4;
-inline constexpr unsigned kLookAheadTeamShare = 3;
+inline constexpr unsigned kLookAheadTeamShare = 4;
 // Rows of the block row of U solved directly between two GEMM updates. M1, B --n 1000,2000,4000
 // both, rebuilt with MR, 2 MR, 4 MR.
 inline constexpr std::size_t kTriangleRows = 2 * MR;
