@@ -10,6 +10,9 @@
 //   solver_bench --ours [--n …] [--threads …] [--repeats 5]
 //                             our solve alone, then the condition estimate alone, for a profiler
 //                             (perf record -e cpu-clock build/bench/solver_bench --ours …)
+//   solver_bench --elim [--widths 0,64,128,256] [--n …] [--threads …] [--repeats 5]
+//                             the elimination alone (no screen, no report) with each panel width
+//                             in turn, alternated (0: the core's own choice); best and median
 //   solver_bench --kernel [--n 4000] the GEMM micro-kernel's rate on packed panels, one thread:
 //                             an n×n update by panels 256 deep, as the elimination makes them
 //                             (the last order of --n)
@@ -20,6 +23,7 @@
 #include "gemm.h"
 #include "kernels.h"
 #include "linear_system.h"
+#include "lu.h"
 #include "pack.h"
 #include "screen.h"
 #include "thread_pool.h"
@@ -370,6 +374,35 @@ bool time_ours(std::size_t n, unsigned threads, int repeats) {
     return ok;
 }
 
+// The elimination with back substitution alone, with each panel width in turn within every
+// round, `repeats` rounds: the best and the median of each width. threads 0: the core's choice.
+bool time_elimination(std::size_t n, unsigned threads, int repeats,
+                      const std::vector<std::size_t>& widths) {
+    std::vector<double> a, b;
+    random_system(n, a, b);
+    const unsigned t = solver::detail::tuning::threads_for(n, threads);
+    std::vector<double> wa(n * n), wb(n), x(n);
+    std::vector<std::vector<double>> times(widths.size());
+    bool ok = true;
+    for (int rep = 0; rep < repeats; ++rep)
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            wa = a, wb = b;
+            cool_down(t);
+            const solver::detail::KeepWorkersAwake awake(t);
+            const auto t0 = Clock::now();
+            ok = solver::detail::eliminate_and_solve(solver::detail::active_kernels(), t, n,
+                                                     wa.data(), wb.data(), x.data(), nullptr,
+                                                     widths[i]) == solver::Outcome::Solved &&
+                 ok;
+            times[i].push_back(seconds_since(t0));
+        }
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        std::printf("%6zu %4u %6zu %10.5f %10.5f\n", n, t, widths[i],
+                    *std::min_element(times[i].begin(), times[i].end()), median(times[i]));
+    std::fflush(stdout);
+    return ok;
+}
+
 // C (n×n) -= L·U with L n×256 and U 256×n packed as the elimination packs them, by the
 // output tiles of the trailing update on one thread; the best of `repeats` rounds.
 void time_kernel(std::size_t n, int repeats) {
@@ -403,8 +436,8 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> all_only = {8000};
     std::vector<std::size_t> thread_list = {1, 0};
     int repeats = 5;
-    bool solves = false, ours = false, kernel = false;
-    std::vector<std::size_t> blocks = {64, 128, 256, 512}, tasks = {256};
+    bool solves = false, ours = false, kernel = false, elim = false;
+    std::vector<std::size_t> blocks = {64, 128, 256, 512}, tasks = {256}, widths = {0};
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         auto next = [&]() -> const char* {
@@ -431,6 +464,10 @@ int main(int argc, char** argv) {
             ours = true;
         } else if (opt == "--kernel") {
             kernel = true;
+        } else if (opt == "--elim") {
+            elim = true;
+        } else if (opt == "--widths") {
+            widths = parse_list(next());
         } else if (opt == "--blocks") {
             blocks = parse_list(next());
         } else if (opt == "--tasks") {
@@ -446,6 +483,8 @@ int main(int argc, char** argv) {
                         "solver_bench --solves [--blocks 64,128,256,512] [--tasks 256] [--n ...]\n"
                         "             [--threads ...] [--repeats 5]\n"
                         "solver_bench --ours [--n ...] [--threads ...] [--repeats 5]\n"
+                        "solver_bench --elim [--widths 0,64,128,256] [--n ...] [--threads ...]\n"
+                        "             [--repeats 5]\n"
                         "solver_bench --kernel [--n 4000] [--repeats 5]\n"
                         "Threads 0 (or the hardware count) is every hardware thread for the "
                         "peers and the core's own choice for ours.\n");
@@ -465,6 +504,14 @@ int main(int argc, char** argv) {
     if (kernel) {
         time_kernel(sizes.back(), repeats);
         return 0;
+    }
+    if (elim) {
+        std::printf("%6s %4s %6s %10s %10s\n", "n", "thr", "width", "best[s]", "median[s]");
+        bool ok = true;
+        for (std::size_t n : sizes)
+            for (std::size_t t : thread_list)
+                ok = time_elimination(n, static_cast<unsigned>(t), repeats, widths) && ok;
+        return ok ? 0 : 1;
     }
     if (ours) {
         std::printf("%6s %4s %10s %10s %10s %7s %7s\n", "n", "thr", "solve[s]", "report[s]",

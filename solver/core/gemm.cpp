@@ -87,20 +87,28 @@ void gemm_block(const Kernels& kern, std::size_t m, std::size_t ncols, const Pac
 }
 
 std::size_t gemm_tile_count(std::size_t m, std::size_t ncols) {
-    return ((m + kTileRows - 1) / kTileRows) * ((ncols + kTileCols - 1) / kTileCols);
+    return gemm_row_tiles(m) * ((ncols + kTileCols - 1) / kTileCols);
+}
+
+std::size_t gemm_row_tiles(std::size_t m) {
+    return (m + kTileRows - 1) / kTileRows;
+}
+
+TileRect gemm_tile_rect(std::size_t tile, std::size_t m, std::size_t ncols) {
+    const std::size_t row_tiles = gemm_row_tiles(m);
+    const std::size_t i0 = (tile % row_tiles) * kTileRows;
+    const std::size_t j0 = (tile / row_tiles) * kTileCols;
+    return {i0, m - i0 < kTileRows ? m - i0 : kTileRows, j0,
+            ncols - j0 < kTileCols ? ncols - j0 : kTileCols};
 }
 
 void gemm_tile(const Kernels& kern, std::size_t tile, std::size_t m, std::size_t ncols,
                const PackedOperands& op, double* c, std::size_t ldc) {
-    const std::size_t row_tiles = (m + kTileRows - 1) / kTileRows;
-    const std::size_t i0 = (tile % row_tiles) * kTileRows;
-    const std::size_t j0 = (tile / row_tiles) * kTileCols;
+    const TileRect r = gemm_tile_rect(tile, m, ncols);
     PackedOperands sub = op;
-    sub.ap += (i0 / MR) * op.ap_stride;
-    sub.bp += (j0 / NR) * op.bp_stride;
-    const std::size_t rows = m - i0 < kTileRows ? m - i0 : kTileRows;
-    const std::size_t cols = ncols - j0 < kTileCols ? ncols - j0 : kTileCols;
-    gemm_block(kern, rows, cols, sub, c + i0 * ldc + j0, ldc);
+    sub.ap += (r.i0 / MR) * op.ap_stride;
+    sub.bp += (r.j0 / NR) * op.bp_stride;
+    gemm_block(kern, r.rows, r.cols, sub, c + r.i0 * ldc + r.j0, ldc);
 }
 
 void gemm_parallel(const Kernels& kern, unsigned threads, std::size_t m, std::size_t ncols,

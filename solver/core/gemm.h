@@ -20,8 +20,15 @@ struct PackedOperands {
 void gemm_block(const Kernels& kern, std::size_t m, std::size_t ncols, const PackedOperands& op,
                 double* c, std::size_t ldc);
 
-// The output tiles of gemm_parallel, for callers that schedule them among other work.
+// The output tiles of gemm_parallel, for callers that schedule them among other work. Tile t
+// is rows [i0, i0 + rows) × columns [j0, j0 + cols) of C; the tiles go down the rows of one
+// block of columns before the next block, left to right.
+struct TileRect {
+    std::size_t i0, rows, j0, cols;
+};
 std::size_t gemm_tile_count(std::size_t m, std::size_t ncols);
+std::size_t gemm_row_tiles(std::size_t m);
+TileRect gemm_tile_rect(std::size_t tile, std::size_t m, std::size_t ncols);
 void gemm_tile(const Kernels& kern, std::size_t tile, std::size_t m, std::size_t ncols,
                const PackedOperands& op, double* c, std::size_t ldc);
 

@@ -215,7 +215,9 @@ const Kernels* avx2_fma_kernels() {
                            avx2_fma_6x8::first_difference,
                            avx2_fma_6x8::screen_filter4,
                            nullptr,
-                           nullptr};
+                           nullptr,
+                           avx2_fma_6x8::to_columns,
+                           avx2_fma_6x8::eliminate_columns};
     return &k;
 }
 

@@ -314,6 +314,8 @@ const Kernels* avx512_kernels() {
         w.gemm_wide = avx512_12x16::gemm_wide;
         w.factor_columns = avx512_12x16::loops::factor_columns;
         w.eliminate_rows = avx512_12x16::loops::eliminate_rows;
+        w.to_columns = avx512_12x16::loops::to_columns;
+        w.eliminate_columns = avx512_12x16::loops::eliminate_columns;
         w.update_vector = avx512_12x16::update_vector;
         w.update_vector_many = avx512_12x16::update_vector_many;
         w.update_vector_transposed = avx512_12x16::update_vector_transposed;

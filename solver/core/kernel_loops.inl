@@ -212,6 +212,35 @@ inline std::size_t factor_columns(std::size_t n, double* a, std::size_t lda, std
     return stop;
 }
 
+inline void eliminate_columns(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
+                              std::size_t k, std::size_t w, const double* seg, bool search,
+                              double* best_v, std::size_t* best_r) {
+    double* ck = col + k * ld;
+    const double pivot = seg[k];
+    for (std::size_t i = i0; i < i1; ++i)
+        ck[i] = ck[i] / pivot;
+    for (std::size_t j = k + 1; j < w; ++j) {
+        double* cj = col + j * ld;
+        const double u = seg[j];
+        for (std::size_t i = i0; i < i1; ++i)
+            cj[i] = std::fma(-ck[i], u, cj[i]);
+    }
+    if (!search) {
+        *best_v = 0.0;
+        *best_r = i0;
+        return;
+    }
+    const double* next = ck + ld;
+    const std::size_t p = pivot_row(next, i0, i1);
+    *best_v = std::fabs(next[p]);
+    *best_r = p;
+}
+
+inline void to_columns(double* a, std::size_t lda, double* col, std::size_t ld, std::size_t w,
+                       bool back) {
+    transpose_block(a, lda, col, ld, w, back);
+}
+
 inline void eliminate_rows(double* a, std::size_t lda, std::size_t i0, std::size_t i1,
                            std::size_t k, std::size_t c0, std::size_t c1, const double* seg,
                            bool search, double* best_v, std::size_t* best_r) {

@@ -51,7 +51,9 @@ const Kernels& portable_kernels() {
                            portable_6x8::first_difference,
                            portable_6x8::screen_filter,
                            nullptr,
-                           nullptr};
+                           nullptr,
+                           portable_6x8::to_columns,
+                           portable_6x8::eliminate_columns};
     return k;
 }
 

@@ -88,6 +88,17 @@ struct Kernels {
     // that is from row 0 (u's last row) up to row -(kc - 1).
     void (*update_vector_transposed_up)(std::size_t m, std::size_t kc, const double* u,
                                         std::size_t ldu, const double* v, double* y);
+
+    // Rows [0, m) × columns [0, w) of a (row stride lda) into col, column j at col + j·ld; or
+    // back again with `back`. Copies only.
+    void (*to_columns)(double* a, std::size_t lda, double* col, std::size_t ld, std::size_t w,
+                       bool back);
+
+    // eliminate_rows on a column-major block (column j at col + j·ld, w columns, the block's
+    // own row and column numbers): rows [i0, i1) of step k against the pivot row seg[0..w).
+    void (*eliminate_columns)(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
+                              std::size_t k, std::size_t w, const double* seg, bool search,
+                              double* best_v, std::size_t* best_r);
 };
 
 const Kernels& portable_kernels();

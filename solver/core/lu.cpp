@@ -31,6 +31,9 @@ Buffer make_buffer(std::size_t count) {
     return Buffer(static_cast<double*>(p));
 }
 
+// Doubles in a cache line.
+constexpr std::size_t kLineDoubles = 64 / sizeof(double);
+
 constexpr std::size_t round_up(std::size_t v, std::size_t m) {
     return (v + m - 1) / m * m;
 }
@@ -41,6 +44,8 @@ using tuning::kLeafWidth;
 using tuning::kLookAheadThreads;
 using tuning::kPackRows;
 using tuning::kSlabCols;
+using tuning::kSlabLeadBlocks;
+using tuning::kTileCols;
 using tuning::kTriangleRows;
 
 class Elimination {
@@ -53,23 +58,37 @@ public:
         bp_ = make_buffer(nb_ * round_up(n + kSlabCols, NR));
         l11_ = make_buffer(round_up(nb_, MR) * nb_);
         panel_bp_ = make_buffer(nb_ * round_up(nb_, NR));
-        panel_ap_ = make_buffer(round_up(n, MR) * nb_);
+        // The panel's GEMMs pack at most half of it, the left half of its widest step. Without
+        // the look-ahead the panel is factored between the updates, so it packs into ap_: the
+        // fewer pages a solve touches for the first time, the fewer faults it takes.
+        if (threads_ >= kLookAheadThreads) panel_ap_ = make_buffer(round_up(n, MR) * (nb_ / 2 + 4));
+        panel_pack_ = panel_ap_ ? panel_ap_.get() : ap_.get();
+        slab_done_ = std::make_unique<Countdown[]>((n + kSlabCols - 1) / kSlabCols);
+        rows_done_ = std::make_unique<Countdown[]>((n + kPackRows - 1) / kPackRows);
         side_.resize(nb_ * kSideBySide);
     }
 
     bool run() {
-        if (!factor_panel(0, std::min(nb_, n_), panel_team(threads_, n_))) return false;
-        for (std::size_t k0 = 0; k0 < n_; k0 += nb_) {
+        std::size_t w = std::min(step_width(0), n_);
+        if (!factor_panel(0, w, panel_team(threads_, n_))) return false;
+        for (std::size_t k0 = 0; k0 < n_;) {
             if (progress_) {
                 if (progress_->Cancelled()) return false;
                 // The work left after step k0 is about the cube of what is left of the matrix.
                 const double left = double(n_ - k0) / double(n_);
                 progress_->Report(Phase::Eliminating, 1 - left * left * left);
             }
-            const std::size_t w = std::min(nb_, n_ - k0);
             update_right_hand_side(k0, w);
+            // A step that starts inside a panel of width nb_ is its later part: its exchanges
+            // go to the panel's earlier columns too, as within one panel, so that every panel
+            // of nb_ columns ends as if factored at once.
+            const std::size_t panel = k0 / nb_ * nb_;
+            if (panel < k0) apply_swaps(k0, k0 + w, panel, k0);
             if (k0 + w == n_) break;
-            if (!update_trailing_and_factor_next(k0, w)) return false;
+            const std::size_t next = std::min(step_width(k0 + w), n_ - k0 - w);
+            if (!update_trailing_and_factor_next(k0, w, next)) return false;
+            k0 += w;
+            w = next;
         }
         return true;
     }
@@ -139,13 +158,14 @@ private:
     }
 
     // What the members of a panel team share.
-    struct Offer {
+    // Each member's offer and row copy on lines of its own: the others only read them.
+    struct alignas(64) Offer {
         double v;
         std::size_t r;
     };
     struct Team {
         explicit Team(unsigned size)
-            : size(size), offers(2 * size), rows_buf(2 * (size + 1) * kLeafWidth) {
+            : size(size), offers(2 * size), rows_buf(make_buffer(2 * (size + 1) * kSlotDoubles)) {
             for (unsigned c = 1; c <= size; ++c)
                 barriers.push_back(std::make_unique<SpinBarrier>(c));
         }
@@ -156,7 +176,12 @@ private:
         std::atomic<std::size_t> zero_column{0}; // where, once zero_pivot is set
         // Double-buffered by step parity: one step's offers are read while the next are written.
         std::vector<Offer> offers;
-        std::vector<double> rows_buf;
+        static constexpr std::size_t kSlotDoubles =
+            round_up(std::max(kLeafWidth, tuning::kTeamLeafWidth), kLineDoubles);
+        // Columns of a leaf: a team meets once per column whatever the width, so it takes
+        // wider leaves and fewer steps of the recursion between them.
+        std::size_t leaf_width() const { return size > 1 ? tuning::kTeamLeafWidth : kLeafWidth; }
+        Buffer rows_buf;
         void sync() { barriers[size - 1]->wait(); }
     };
 
@@ -189,7 +214,7 @@ private:
     // pivot.
     bool factor_panel(std::size_t c0, std::size_t c1, Team& team, unsigned me) {
         const std::size_t w = c1 - c0;
-        if (w <= kLeafWidth) return factor_leaf(c0, c1, team, me);
+        if (w <= team.leaf_width()) return factor_leaf(c0, c1, team, me);
         const std::size_t h = c0 + round_up(w / 2, 4);
         if (!factor_panel(c0, h, team, me)) return false;
         const std::size_t kc = h - c0;
@@ -207,7 +232,7 @@ private:
             const std::size_t m = n_ - h;
             const auto [i0, i1] = share(m, MR, me, team.size);
             if (i0 < i1) {
-                double* ap = panel_ap_.get() + (i0 / MR) * MR * kc;
+                double* ap = panel_pack_ + (i0 / MR) * MR * kc;
                 pack_a(kern_, row(h + i0) + c0, n_, i1 - i0, kc, ap, MR * kc);
                 const PackedOperands op{ap, MR * kc, panel_bp_.get(), NR * kc, kc};
                 gemm_block(kern_, i1 - i0, c1 - h, op, row(h + i0) + h, n_);
@@ -216,7 +241,8 @@ private:
         team.sync();
         if (!factor_panel(h, c1, team, me)) return false;
         {
-            const auto [j0, j1] = share(h - c0, 1, me, team.size);
+            // By whole lines of the rows, so that no two members write into one.
+            const auto [j0, j1] = share(h - c0, kLineDoubles, me, team.size);
             if (j0 < j1) apply_swaps(h, c1, c0 + j0, c0 + j1);
         }
         team.sync();
@@ -246,27 +272,41 @@ private:
         return !team_state.zero_pivot.load(std::memory_order_relaxed);
     }
 
+    // Each member works on a column-major copy of its rows of the leaf, so that every column
+    // step runs down contiguous columns; the rows go back into a when the leaf is done.
     void factor_leaf_rows(std::size_t c0, std::size_t c1, Team& ts, SpinBarrier& barrier,
                           unsigned team, unsigned me) {
         const std::size_t w = c1 - c0, rows = n_ - c0;
         auto slot = [&](unsigned parity, unsigned member) {
-            return ts.rows_buf.data() + (parity * (team + 1) + member) * w;
+            return ts.rows_buf.get() + (parity * (team + 1) + member) * Team::kSlotDoubles;
         };
         // The slot after the members' holds row k itself, published by its owner.
         auto own_row_slot = [&](unsigned parity) { return slot(parity, team); };
         const std::size_t lo = c0 + rows * me / team, hi = c0 + rows * (me + 1) / team;
+        const std::size_t ld = hi - lo;
+        thread_local std::vector<double> buffer;
+        if (buffer.size() < ld * w) buffer.resize(ld * w);
+        double* col = buffer.data();
+        kern_.to_columns(row(lo) + c0, n_, col, ld, w, false);
+        auto get_row = [&](std::size_t r, double* to) {
+            for (std::size_t j = 0; j < w; ++j)
+                to[j] = col[j * ld + (r - lo)];
+        };
+        auto set_row = [&](std::size_t r, const double* from) {
+            for (std::size_t j = 0; j < w; ++j)
+                col[j * ld + (r - lo)] = from[j];
+        };
         auto publish = [&](unsigned parity, std::size_t k, double v, std::size_t r) {
             ts.offers[parity * team + me] = {v, r};
-            if (v > 0.0) std::copy(row(r) + c0, row(r) + c1, slot(parity, me));
-            if (k < n_ && k >= lo && k < hi)
-                std::copy(row(k) + c0, row(k) + c1, own_row_slot(parity));
+            if (v > 0.0) get_row(r, slot(parity, me));
+            if (k < n_ && k >= lo && k < hi) get_row(k, own_row_slot(parity));
         };
         {
             double best = 0.0;
             std::size_t p = lo;
-            for (std::size_t r = lo; r < hi; ++r) {
-                const double v = std::fabs(row(r)[c0]);
-                if (v > 0.0 && v >= best) best = v, p = r;
+            for (std::size_t i = 0; i < ld; ++i) {
+                const double v = std::fabs(col[i]);
+                if (v > 0.0 && v >= best) best = v, p = lo + i;
             }
             publish(0, c0, best, p);
         }
@@ -282,9 +322,8 @@ private:
             }
             const double* seg = winner == team ? own_row_slot(par) : slot(par, winner);
             if (me == 0) piv_[k] = p;
-            if (k >= lo && k < hi) std::copy(seg, seg + w, row(k) + c0);
-            if (p != k && p >= lo && p < hi)
-                std::copy(own_row_slot(par), own_row_slot(par) + w, row(p) + c0);
+            if (k >= lo && k < hi) set_row(k, seg);
+            if (p != k && p >= lo && p < hi) set_row(p, own_row_slot(par));
             if (k + 1 >= n_) break;
             if (seg[k - c0] == 0.0) {
                 ts.zero_column.store(k, std::memory_order_relaxed);
@@ -293,11 +332,13 @@ private:
             }
             const std::size_t i0 = std::max(lo, k + 1);
             double v = 0.0;
-            std::size_t r = i0;
-            if (i0 < hi) kern_.eliminate_rows(a_, n_, i0, hi, k, c0, c1, seg, k + 1 < c1, &v, &r);
-            publish(par ^ 1, k + 1, v, r);
+            std::size_t r = 0;
+            if (i0 < hi)
+                kern_.eliminate_columns(col, ld, i0 - lo, ld, k - c0, w, seg, k + 1 < c1, &v, &r);
+            publish(par ^ 1, k + 1, v, lo + r);
             barrier.wait();
         }
+        kern_.to_columns(row(lo) + c0, n_, col, ld, w, true);
     }
 
     // b (and what is carried beside it) is one more column: the panel's exchanges, then its
@@ -326,32 +367,89 @@ private:
     //
     //          k0      k1       k2                   n
     //      k0  +-------+--------+--------------------+
-    //          | U11   |  A12: exchanged, then       |  phase 1, by column slabs:
+    //          | U11   |  A12: exchanged, then       |  slab tasks, by column slabs:
     //          |   L11 |  U12 = L11^-1 A12, packed   |  U12 row block by row block
     //      k1  +-------+--------+--------------------+
-    //          |       |        |                    |  phase 1, by row tasks: L21
-    //          |  L21  |  A22'  |       A22''        |  packed, b[k1, n) -= L21 b[k0, k1)
+    //          |       |        |                    |  row tasks: L21 packed,
+    //          |  L21  |  A22'  |       A22''        |  b[k1, n) -= L21 b[k0, k1)
     //          |       | (next  |                    |
-    //          |       | panel) |                    |  phase 2: A22 -= L21 U12
+    //          |       | panel) |                    |  tile tasks: A22 -= L21 U12
     //      n   +-------+--------+--------------------+
     //
-    // Phase 2 with few threads, or at the last panel: the whole of A22 is updated, then the
-    // next panel [k1, k2) is factored. With enough threads the next panel's columns A22' are
-    // updated first, and then a team of a few threads factors them while the others update
-    // A22'': the panel is off the critical path. Panel and update share one parallel phase, so
-    // no thread sleeps between them, and the team's members take update tiles once the panel
-    // is done.
-    bool update_trailing_and_factor_next(std::size_t k0, std::size_t w) {
+    // All of it is one parallel phase, whose tasks wait for the earlier ones they read: a tile
+    // for the row tasks of its rows and the slabs of its columns. With enough threads the
+    // tiles of the next panel's columns A22' come first, and then a team of a few threads
+    // factors them while the others go on with the slabs and tiles of A22'': the panel is off
+    // the critical path. The slabs of A22'' run a little ahead of its tiles, block of columns
+    // by block, so that no tile waits long for its slab. With few threads, or at the last
+    // panel, the next panel is factored after the phase.
+    bool update_trailing_and_factor_next(std::size_t k0, std::size_t w, std::size_t next) {
         const std::size_t k1 = k0 + w, m = n_ - k1;
         pack_a(kern_, row(k0) + k0, n_, w, w, l11_.get(), MR * w);
 
-        // The block row of U (exchanges, then the triangle in row blocks, each block first
-        // taking the GEMM updates of the rows above it) by column slabs, packed as it is
-        // finished; and the L rows below, packed, with b's rows updated from them.
+        const std::size_t k2 = k1 + next;
+        const bool look_ahead = threads_ >= kLookAheadThreads && k2 < n_;
+        // The columns of the tiles: [k1, k2) and then [k2, n) with the look-ahead, else [k1, n)
+        // at once.
+        const std::size_t rest_c0 = look_ahead ? k2 : k1, rest_cols = n_ - rest_c0;
+        const std::size_t next_tiles = look_ahead ? gemm_tile_count(m, next) : 0;
+        const std::size_t rest_tiles = gemm_tile_count(m, rest_cols);
+        const std::size_t row_tiles = gemm_row_tiles(m);
+        const unsigned members =
+            look_ahead ? panel_team(std::max(threads_ / tuning::kLookAheadTeamShare, 2u), m) : 0;
+
         const std::size_t slabs = (m + kSlabCols - 1) / kSlabCols;
         const std::size_t row_tasks = (m + kPackRows - 1) / kPackRows;
-        parallel_for(threads_, slabs + row_tasks, [&](std::size_t t) {
-            if (t < slabs) {
+        for (std::size_t t = 0; t < slabs; ++t)
+            slab_done_[t].reset(1);
+        for (std::size_t t = 0; t < row_tasks; ++t)
+            rows_done_[t].reset(1);
+        next_done_.reset(static_cast<unsigned>(next_tiles));
+
+        tasks_.clear();
+        std::size_t slabs_out = 0;
+        auto slabs_before = [&](std::size_t col) {
+            for (; slabs_out < slabs && k1 + slabs_out * kSlabCols < col; ++slabs_out)
+                tasks_.push_back({Task::Slab, slabs_out});
+        };
+        slabs_before(look_ahead ? k2 : k1);
+        for (std::size_t t = 0; t < row_tasks; ++t)
+            tasks_.push_back({Task::Rows, t});
+        slabs_before(rest_c0 + kSlabLeadBlocks * kTileCols);
+        for (std::size_t t = 0; t < next_tiles; ++t)
+            tasks_.push_back({Task::NextTile, t});
+        for (unsigned t = 0; t < members; ++t)
+            tasks_.push_back({Task::Member, t});
+        for (std::size_t t = 0; t < rest_tiles; ++t) {
+            if (t % row_tiles == 0)
+                slabs_before(rest_c0 + (t / row_tiles + 1 + kSlabLeadBlocks) * kTileCols);
+            tasks_.push_back({Task::RestTile, t});
+        }
+        slabs_before(n_);
+
+        const PackedOperands op{ap_.get(), MR * w, bp_.get(), NR * w, w};
+        PackedOperands rest = op;
+        rest.bp += ((rest_c0 - k1) / NR) * rest.bp_stride;
+        // A tile of columns [c0 + j0, ...) of A22 waits for what it reads.
+        auto tile = [&](std::size_t t, std::size_t c0, std::size_t ncols, const PackedOperands& o) {
+            const TileRect r = gemm_tile_rect(t, m, ncols);
+            for (std::size_t i = r.i0 / kPackRows; i <= (r.i0 + r.rows - 1) / kPackRows; ++i)
+                rows_done_[i].wait();
+            const std::size_t j0 = c0 + r.j0 - k1;
+            for (std::size_t j = j0 / kSlabCols; j <= (j0 + r.cols - 1) / kSlabCols; ++j)
+                slab_done_[j].wait();
+            gemm_tile(kern_, t, m, ncols, o, row(k1) + c0, n_);
+        };
+        std::optional<Team> team;
+        if (members) team.emplace(members);
+        parallel_for(threads_, tasks_.size(), [&](std::size_t i) {
+            const Task task = tasks_[i];
+            const std::size_t t = task.index;
+            switch (task.kind) {
+            case Task::Slab: {
+                // The block row of U (exchanges, then the triangle in row blocks, each block
+                // first taking the GEMM updates of the rows above it) by column slabs, packed
+                // as it is finished.
                 const std::size_t j0 = k1 + t * kSlabCols;
                 const std::size_t cols = n_ - j0 < kSlabCols ? n_ - j0 : kSlabCols;
                 double* bp = bp_.get() + (t * kSlabCols / NR) * NR * w;
@@ -364,8 +462,12 @@ private:
                     kern_.solve_unit_lower(t0, t1, row(k0) + k0, n_, row(k0) + j0, n_, cols);
                     pack_b(row(k0) + j0, n_, t0, t1, cols, bp, NR * w);
                 }
-            } else {
-                const std::size_t i0 = (t - slabs) * kPackRows;
+                slab_done_[t].arrive();
+                break;
+            }
+            case Task::Rows: {
+                // The L rows below, packed, with b's rows updated from them.
+                const std::size_t i0 = t * kPackRows;
                 const std::size_t rows = m - i0 < kPackRows ? m - i0 : kPackRows;
                 pack_a(kern_, row(k1 + i0) + k0, n_, rows, w, ap_.get() + (i0 / MR) * MR * w,
                        MR * w);
@@ -376,31 +478,34 @@ private:
                     to[q] = rhs_[q] + k1 + i0;
                 }
                 kern_.update_vector_many(rows, w, row(k1 + i0) + k0, n_, rhs_.size(), from, to);
+                rows_done_[t].arrive();
+                break;
+            }
+            case Task::NextTile:
+                tile(t, k1, next, op);
+                next_done_.arrive();
+                break;
+            case Task::RestTile:
+                tile(t, rest_c0, rest_cols, rest);
+                break;
+            case Task::Member:
+                next_done_.wait();
+                factor_panel(k1, k2, *team, static_cast<unsigned>(t));
+                break;
             }
         });
+        if (team) return !stopped_at_zero(*team);
+        return factor_panel(k1, k2, panel_team(threads_, m));
+    }
 
-        const PackedOperands op{ap_.get(), MR * w, bp_.get(), NR * w, w};
-        const std::size_t k2 = std::min(k1 + nb_, n_), next = k2 - k1;
-        if (threads_ < kLookAheadThreads || k2 == n_) {
-            gemm_parallel(kern_, threads_, m, m, op, row(k1) + k1, n_);
-            return factor_panel(k1, k2, panel_team(threads_, m));
-        }
-        gemm_parallel(kern_, threads_, m, next, op, row(k1) + k1, n_);
-        PackedOperands rest = op;
-        rest.bp += (next / NR) * rest.bp_stride;
-        const std::size_t rest_cols = m - next, tiles = gemm_tile_count(m, rest_cols);
-        // The first tasks, taken by as many threads, are the panel's team; its members go on
-        // to the update's tiles when the panel is done.
-        const unsigned members =
-            panel_team(std::max(threads_ / tuning::kLookAheadTeamShare, 2u), m);
-        Team team(members);
-        parallel_for(threads_, members + tiles, [&](std::size_t t) {
-            if (t < members)
-                factor_panel(k1, k2, team, static_cast<unsigned>(t));
-            else
-                gemm_tile(kern_, t - members, m, rest_cols, rest, row(k1) + k2, n_);
-        });
-        return !stopped_at_zero(team);
+    // The width of the step at column k0: nb_, or with the look-ahead half of a 256-wide panel
+    // once few rows are left, where the update beside the next panel is too short to hide its
+    // factorization and the narrower panel shortens the chain of panels. Steps only narrow,
+    // from a multiple of nb_ on, so that each half starts inside its own panel of nb_.
+    std::size_t step_width(std::size_t k0) const {
+        if (threads_ < kLookAheadThreads || nb_ < 256 || n_ - k0 >= tuning::kNarrowPanelRows)
+            return nb_;
+        return nb_ / 2;
     }
 
     // A team of up to `threads` for a panel of `rows` rows: each member with rows enough to
@@ -422,6 +527,15 @@ private:
     std::vector<std::size_t> piv_;
     std::size_t nb_ = 0;
     Buffer ap_, bp_, l11_, panel_bp_, panel_ap_;
+    double* panel_pack_ = nullptr; // panel_ap_, or ap_ when nothing else uses it meanwhile
+    // One step's tasks, and what they wait for.
+    struct Task {
+        enum Kind : unsigned char { Slab, Rows, NextTile, RestTile, Member } kind;
+        std::size_t index;
+    };
+    std::vector<Task> tasks_;
+    std::unique_ptr<Countdown[]> slab_done_, rows_done_;
+    Countdown next_done_;
     Progress* progress_;
     std::size_t zero_column_ = 0;
 };

@@ -201,6 +201,20 @@ void SpinBarrier::wait() {
         phase_.wait(phase, std::memory_order_acquire);
 }
 
+void Countdown::arrive() {
+    left_.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void Countdown::wait() const {
+    for (unsigned spin = 0; spin < 4096; ++spin) {
+        if (left_.load(std::memory_order_acquire) == 0) return;
+        SOLVER_PAUSE();
+    }
+    // The tasks waited for are running: a sleeper's wake-up would cost more than their rest.
+    while (left_.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+}
+
 unsigned hardware_threads() {
     const unsigned h = std::thread::hardware_concurrency();
     return h == 0 ? 1 : h;

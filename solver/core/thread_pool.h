@@ -37,6 +37,21 @@ private:
     unsigned helpers_;
 };
 
+// A count of tasks still to finish that later tasks of the same parallel_for wait on. Tasks
+// are handed out in increasing order, so a task that waits only for earlier ones always sees
+// them finish: each is done or running on a thread of its own. Spins, and sleeps only when
+// the wait is long.
+class Countdown {
+public:
+    explicit Countdown(unsigned count = 0) : left_(count) {}
+    void reset(unsigned count) { left_.store(count, std::memory_order_relaxed); }
+    void arrive();
+    void wait() const;
+
+private:
+    std::atomic<unsigned> left_;
+};
+
 // A barrier for a team that waits microseconds at a time: spins, and sleeps only when a
 // member is late.
 class SpinBarrier {
@@ -45,9 +60,11 @@ public:
     void wait();
 
 private:
+    // The members spin on phase_ while the others arrive: apart, an arrival does not take the
+    // spinners' line from them.
     const unsigned count_;
-    std::atomic<unsigned> arrived_{0};
-    std::atomic<unsigned> phase_{0};
+    alignas(64) std::atomic<unsigned> arrived_{0};
+    alignas(64) std::atomic<unsigned> phase_{0};
 };
 
 } // namespace solver::detail

@@ -53,26 +53,40 @@ inline unsigned threads_for(std::size_t n, unsigned asked) {
 }
 
 // ---- The elimination (lu.cpp) -------------------------------------------------------------
-// Panel width: 64 below order 400, 128 from there, 256 from 1500 on one thread and from 3500
-// with threads, where the narrower panel's shorter critical path stops outweighing its
-// smaller GEMMs. M1, B --n 300,400,1000,1500,2000,3000,3500,4000 --threads 1,0, rebuilt with
-// each width.
+// Panel width: on one thread 64 below order 400, 128 from there and 256 from 1500, where the
+// narrower panel's shorter critical path stops outweighing its smaller GEMMs (M1, B --n
+// 300,400,1000,1500,2000,3000,3500,4000 --threads 1,0, rebuilt with each width). With threads
+// the panels are the chain that the others wait on: 64 below 1500, 128 below 3500 and 256 from
+// there. M2, B --elim --n 500,1000,1500,2000,4000 --threads 0 --widths 64,128,256 --repeats 11,
+// best of each (threads_for's count): 500 1.28 / 1.55 / 1.68 ms, 1000 4.47 / 4.63 / 4.90 ms,
+// 1500 11.4 / 10.9 / 11.4 ms, 2000 19.3 / 17.7 / 18.3 ms; at 4000, alternated harness runs of
+// the elimination alone, best of 3 rounds of 7: 89.9 / 84.6 (192) / 80.5 ms (256).
 constexpr std::size_t panel_width(std::size_t n, unsigned threads) {
-    const std::size_t wide_from = threads > 1 ? 3500 : 1500;
-    return n >= wide_from ? 256 : (n >= 400 ? 128 : 64);
+    if (threads > 1) return n >= 3500 ? 256 : (n >= 1500 ? 128 : 64);
+    return n >= 1500 ? 256 : (n >= 400 ? 128 : 64);
 }
 // Panel columns at most this wide are eliminated column by column (a leaf of the recursion).
 // M1, B --n 500,1000,2000 --threads 1,0, rebuilt with 8, 16, 32.
 inline constexpr std::size_t kLeafWidth = 16;
+// The same for a panel factored by a team, whose members meet at a barrier once per column of
+// a leaf and three times per step of the recursion above the leaves: wider leaves save steps.
+// M2, rebuilt with 8, 16 and 32 for both, the elimination alone alternated (best of 3 rounds
+// of 11 runs): 15 threads at order 2000 20.4 ms (16) → 19.1 ms (32), 4000 86 → 84 ms; but one
+// thread at order 1000 9.4 → 9.9 ms, hence 16 without a team.
+inline constexpr std::size_t kTeamLeafWidth = 32;
 // A leaf is split over a team only when each member gets at least this many rows, and a team
 // has at most kLeafTeamMax members: larger teams gain little and wait longer whenever one
 // member loses its core. M1, B --n 1000,2000,4000 --threads 0 --all-threads-n 8000.
 inline constexpr std::size_t kLeafRowsPerThread = 128;
 inline constexpr std::size_t kLeafTeamMax = 8;
-// From this many threads on, the next panel is factored by a team of threads / 3 (at least 2)
-// while the others do the trailing update. M1, B --n 1000,2000,4000 --threads 2,3,4,6,0.
+// From this many threads on, the next panel is factored by a team of threads / 4 (at least 2)
+// while the others do the trailing update (M1, B --n 1000,2000,4000 --threads 2,3,4,6,0, with
+// threads / 3). On M2, with the leaves in column-major copies, a team of 3 of the 15 threads
+// beat 5: the elimination alone, alternated, best of each round of 7-11 runs, 5-6 rounds:
+// order 2000 20.4 ms (team of 5), 19.3 (3), 20.7 (8); 4000 83.6 (5), 83.0 (2), 79.4 (3), 78.4
+// (4); 8000 444 (5), 456 (3), 443 ms (4), within the spread.
 inline constexpr unsigned kLookAheadThreads = 4;
-inline constexpr unsigned kLookAheadTeamShare = 3;
+inline constexpr unsigned kLookAheadTeamShare = 4;
 // Rows of the block row of U solved directly between two GEMM updates. M1, B --n 1000,2000,4000
 // both, rebuilt with MR, 2 MR, 4 MR.
 inline constexpr std::size_t kTriangleRows = 2 * MR;
@@ -80,6 +94,17 @@ inline constexpr std::size_t kTriangleRows = 2 * MR;
 // task of the same phase. M1, B --n 1000,2000,4000 both, rebuilt with halves and doubles.
 inline constexpr std::size_t kSlabCols = 16 * NR;
 inline constexpr std::size_t kPackRows = 16 * MR;
+// The slabs of the block row are handed out this many blocks of kTileCols columns ahead of the
+// tiles that read them, so that a tile seldom waits for its slab. M2, order 4000 on 15 threads,
+// rebuilt with 1, 2 and 4, best of 4 alternated rounds of 7: 81.1, 82.0 and 75.2 ms (medians
+// 83.2, 84.3, 82.2): within the spread.
+inline constexpr std::size_t kSlabLeadBlocks = 2;
+// With the look-ahead, 256-wide panels are factored as two halves once fewer rows than this are
+// left: there the update beside the next panel is too short to hide the panel's factorization.
+// M2, the elimination alone at order 4000 on 15 threads, rebuilt with 0 (never), 1500 and 2500,
+// best of 5 alternated rounds of 7 runs: 82.3, 80.5 and 82.5 ms (medians 88.1, 83.2, 86.0); at
+// 8000 433 against 441 ms, within the spread.
+inline constexpr std::size_t kNarrowPanelRows = 1500;
 
 // ---- The trailing update (gemm.cpp) -------------------------------------------------------
 // Output tile of one GEMM task: its L rows stay in L2 while the U slivers pass through L1.

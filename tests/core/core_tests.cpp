@@ -346,8 +346,11 @@ void PrintTo(const LargeCase& c, std::ostream* os) {
 const LargeCase kLargeCases[] = {
     // One thread factors 256-wide panels here; the core's choice of threads, capped, 128-wide.
     {"one thread wide panels, all threads narrow", 1543, 99, {1, 0}, 0},
-    // The 256-wide panels of the largest systems, at a size the oracle can check quickly.
+    // The 256-wide panels of the largest systems, at a size the oracle can check quickly: with
+    // four threads and more, the steps halve these panels once few rows are left (here all of
+    // them), and from the second panel on in the larger system.
     {"wide panels on several threads", 700, 7, {1, 4, 7}, 256},
+    {"wide panels halved after the first steps", 1600, 11, {4, 7}, 256},
 };
 
 class LargeSystems : public ::testing::TestWithParam<LargeCase> {};
@@ -369,6 +372,36 @@ TEST_P(LargeSystems, MatchOracle) {
                                                            run.a.data(), bw.data(), run.x.data(),
                                                            nullptr, c.panel_width);
         expect_matches(c.n, ref, run);
+    }
+}
+
+// With a report, the factors of the wide panels (halved or not) are the oracle's bit for bit,
+// below the diagonal too, with its row order: every panel's exchanges reached all its columns.
+// (The public solve's report is checked by Families.)
+TEST(LargeSystemsWithReport, FactorsMatchOracle) {
+    for (const LargeCase& c : kLargeCases) {
+        if (c.panel_width == 0) continue;
+        SCOPED_TRACE(c.label);
+        std::mt19937_64 rng(c.stream);
+        const System s = uniform(c.n, rng);
+        const reference::Result ref = reference::solve(c.n, s.a, s.b);
+        ASSERT_EQ(name(ref.outcome), std::string(name(Outcome::Solved)));
+        for (unsigned t : c.threads) {
+            SCOPED_TRACE("threads " + std::to_string(t));
+            CoreRun run{Outcome::Solved, s.a, std::vector<double>(c.n, kUntouched)};
+            std::vector<double> bw = s.b;
+            solver::Report report;
+            run.outcome = *solver::detail::eliminate_and_solve(
+                solver::detail::active_kernels(), t, c.n, run.a.data(), bw.data(), run.x.data(),
+                nullptr, c.panel_width, &report);
+            expect_matches(c.n, ref, run);
+            EXPECT_EQ(report.pivots, ref.pivots);
+            for (std::size_t r = 1; r < c.n; ++r)
+                for (std::size_t col = 0; col < r; ++col)
+                    ASSERT_EQ(bits(run.a[r * c.n + col]), bits(ref.a[r][col]))
+                        << "L[" << r << "][" << col << "] = " << run.a[r * c.n + col] << ", oracle "
+                        << ref.a[r][col];
+        }
     }
 }
 
