@@ -100,73 +100,10 @@ inline void transpose8(__m512d* r) {
     r[7] = shuffle<0xDD>(u[3], u[7]);
 }
 
-// G groups of eight rows from row i: each group's eight sums in one register, which takes
-// the columns of an 8×8 block of l one fnmadd at a time, s increasing; the last kc % 8 steps
-// one row at a time.
-template <int G>
-inline void update_rows(std::size_t i, std::size_t kc, const double* l, std::size_t ldl,
-                        const double* v, double* y) {
-    __m512d acc[G];
-    for (int g = 0; g < G; ++g)
-        acc[g] = _mm512_loadu_pd(y + i + 8 * g);
-    std::size_t s = 0;
-    for (; s + 8 <= kc; s += 8) {
-        __m512d vs[8];
-        for (int k = 0; k < 8; ++k)
-            vs[k] = _mm512_set1_pd(v[s + k]);
-        for (int g = 0; g < G; ++g) {
-            __m512d r[8];
-            for (int k = 0; k < 8; ++k)
-                r[k] = _mm512_loadu_pd(l + (i + 8 * g + k) * ldl + s);
-            transpose8(r);
-            for (int k = 0; k < 8; ++k)
-                acc[g] = _mm512_fnmadd_pd(r[k], vs[k], acc[g]);
-        }
-    }
-    for (int g = 0; g < G; ++g)
-        _mm512_storeu_pd(y + i + 8 * g, acc[g]);
-    for (std::size_t r = i; r < i + 8 * G; ++r) {
-        const double* lr = l + r * ldl;
-        double yr = y[r];
-        for (std::size_t t = s; t < kc; ++t)
-            yr = std::fma(-lr[t], v[t], yr);
-        y[r] = yr;
-    }
-}
-
-void update_vector(std::size_t m, std::size_t kc, const double* l, std::size_t ldl, const double* v,
-                   double* y) {
-    std::size_t i = 0;
-    for (; i + 16 <= m; i += 16)
-        update_rows<2>(i, kc, l, ldl, v, y);
-    for (; i + 8 <= m; i += 8)
-        update_rows<1>(i, kc, l, ldl, v, y);
-    // The triangles' groups of four rows: four independent chains.
-    for (; i + 4 <= m; i += 4) {
-        const double* l0 = l + i * ldl;
-        const double* l1 = l0 + ldl;
-        const double* l2 = l1 + ldl;
-        const double* l3 = l2 + ldl;
-        double y0 = y[i], y1 = y[i + 1], y2 = y[i + 2], y3 = y[i + 3];
-        for (std::size_t s = 0; s < kc; ++s) {
-            y0 = std::fma(-l0[s], v[s], y0);
-            y1 = std::fma(-l1[s], v[s], y1);
-            y2 = std::fma(-l2[s], v[s], y2);
-            y3 = std::fma(-l3[s], v[s], y3);
-        }
-        y[i] = y0, y[i + 1] = y1, y[i + 2] = y2, y[i + 3] = y3;
-    }
-    for (; i < m; ++i) {
-        const double* li = l + i * ldl;
-        double yi = y[i];
-        for (std::size_t s = 0; s < kc; ++s)
-            yi = std::fma(-li[s], v[s], yi);
-        y[i] = yi;
-    }
-}
-
-// update_rows for V vectors at once: each 8×8 block of l is transposed once for all of them,
-// and their 2·G·V chains of fmas hide each other's latency.
+// G groups of eight rows from row i, for V vectors at once: each group's eight sums of a vector
+// in one register, which takes the columns of an 8×8 block of l one fnmadd at a time, s
+// increasing; the last kc % 8 steps one row at a time. Each block is transposed once for all
+// the vectors, and their G·V chains of fmas hide each other's latency.
 template <int G, int V>
 inline void update_rows_many(std::size_t i, std::size_t kc, const double* l, std::size_t ldl,
                              const double* const* v, double* const* y) {
@@ -197,6 +134,43 @@ inline void update_rows_many(std::size_t i, std::size_t kc, const double* l, std
                 yr = std::fma(-lr[t], v[q][t], yr);
             y[q][r] = yr;
         }
+    }
+}
+
+template <int G>
+inline void update_rows(std::size_t i, std::size_t kc, const double* l, std::size_t ldl,
+                        const double* v, double* y) {
+    update_rows_many<G, 1>(i, kc, l, ldl, &v, &y);
+}
+
+void update_vector(std::size_t m, std::size_t kc, const double* l, std::size_t ldl, const double* v,
+                   double* y) {
+    std::size_t i = 0;
+    for (; i + 16 <= m; i += 16)
+        update_rows<2>(i, kc, l, ldl, v, y);
+    for (; i + 8 <= m; i += 8)
+        update_rows<1>(i, kc, l, ldl, v, y);
+    // The triangles' groups of four rows: four independent chains.
+    for (; i + 4 <= m; i += 4) {
+        const double* l0 = l + i * ldl;
+        const double* l1 = l0 + ldl;
+        const double* l2 = l1 + ldl;
+        const double* l3 = l2 + ldl;
+        double y0 = y[i], y1 = y[i + 1], y2 = y[i + 2], y3 = y[i + 3];
+        for (std::size_t s = 0; s < kc; ++s) {
+            y0 = std::fma(-l0[s], v[s], y0);
+            y1 = std::fma(-l1[s], v[s], y1);
+            y2 = std::fma(-l2[s], v[s], y2);
+            y3 = std::fma(-l3[s], v[s], y3);
+        }
+        y[i] = y0, y[i + 1] = y1, y[i + 2] = y2, y[i + 3] = y3;
+    }
+    for (; i < m; ++i) {
+        const double* li = l + i * ldl;
+        double yi = y[i];
+        for (std::size_t s = 0; s < kc; ++s)
+            yi = std::fma(-li[s], v[s], yi);
+        y[i] = yi;
     }
 }
 

@@ -394,17 +394,9 @@ void plain_back_substitute(std::size_t n, const double* lu, std::vector<double>&
 }
 
 // Hager's method with Higham's refinements as LAPACK's dlacn2 runs it, one vector and one
-// plain solve at a time: the estimate the core must give, to the bit, however it schedules
-// and vectorises those solves. The first vector and the check go in in the system's row order
-// (the row exchanges applied to them) and are solved as b is.
-double one_vector_at_a_time(std::size_t n, const double* lu, const solver::Report& report) {
-    const double a_norm1 = report.a_norm1;
-    const auto as_b_is = [&](std::vector<double>& v) {
-        for (std::size_t k = 0; k < n; ++k)
-            std::swap(v[k], v[report.pivots[k]]);
-        plain_lower(n, lu, v);
-        plain_back_substitute(n, lu, v);
-    };
+// plain solve at a time, from its first vector and its check already solved.
+double ascent_from(std::size_t n, const double* lu, double a_norm1, std::vector<double> x,
+                   const std::vector<double>& check) {
     const auto inverse = [&](std::vector<double>& v) {
         plain_lower(n, lu, v);
         plain_upper(n, lu, v);
@@ -426,11 +418,7 @@ double one_vector_at_a_time(std::size_t n, const double* lu, const solver::Repor
             if (std::fabs(v[i]) > std::fabs(v[at])) at = i;
         return at;
     };
-    std::vector<double> x(n, 1.0 / double(n)), signs(n), check(n);
-    as_b_is(x);
-    for (std::size_t i = 0; i < n; ++i)
-        check[i] = n > 1 ? (i % 2 ? -1.0 : 1.0) * (1.0 + double(i) / double(n - 1)) : 1.0;
-    as_b_is(check);
+    std::vector<double> signs(n);
     double estimate = sum(x);
     if (n > 1) {
         for (std::size_t i = 0; i < n; ++i)
@@ -460,62 +448,40 @@ double one_vector_at_a_time(std::size_t n, const double* lu, const solver::Repor
     return (1.0 / estimate) / a_norm1;
 }
 
+// The ascent's first vector (all 1/n) and its check (alternating signs).
+std::vector<double> first_vector(std::size_t n) {
+    return std::vector<double>(n, 1.0 / double(n));
+}
+std::vector<double> check_vector(std::size_t n) {
+    std::vector<double> check(n);
+    for (std::size_t i = 0; i < n; ++i)
+        check[i] = n > 1 ? (i % 2 ? -1.0 : 1.0) * (1.0 + double(i) / double(n - 1)) : 1.0;
+    return check;
+}
+
+// The estimate the core must give, to the bit, however it schedules and vectorises its solves:
+// the first vector and the check go in in the system's row order (the row exchanges applied to
+// them) and are solved as b is.
+double one_vector_at_a_time(std::size_t n, const double* lu, const solver::Report& report) {
+    const auto as_b_is = [&](std::vector<double> v) {
+        for (std::size_t k = 0; k < n; ++k)
+            std::swap(v[k], v[report.pivots[k]]);
+        plain_lower(n, lu, v);
+        plain_back_substitute(n, lu, v);
+        return v;
+    };
+    return ascent_from(n, lu, report.a_norm1, as_b_is(first_vector(n)), as_b_is(check_vector(n)));
+}
+
 // The method as dgecon runs it on the factors alone: the first vector and the check solved with
 // L and U only (the check in the factors' row order), U⁻¹ by blocks as for the later vectors.
 double factors_only(std::size_t n, const double* lu, double a_norm1) {
-    const auto inverse = [&](std::vector<double>& v) {
+    const auto inverse = [&](std::vector<double> v) {
         plain_lower(n, lu, v);
         plain_upper(n, lu, v);
+        return v;
     };
-    const auto inverse_transposed = [&](std::vector<double>& v) {
-        plain_upper_transposed(n, lu, v);
-        plain_lower_transposed(n, lu, v);
-    };
-    const auto sum = [](const std::vector<double>& v) {
-        double s = 0.0;
-        for (double e : v)
-            s += std::fabs(e);
-        return s;
-    };
-    const auto sign = [](double v) { return v >= 0.0 ? 1.0 : -1.0; };
-    const auto largest_at = [](const std::vector<double>& v) {
-        std::size_t at = 0;
-        for (std::size_t i = 1; i < v.size(); ++i)
-            if (std::fabs(v[i]) > std::fabs(v[at])) at = i;
-        return at;
-    };
-    std::vector<double> x(n, 1.0 / double(n)), signs(n);
-    inverse(x);
-    double estimate = sum(x);
-    if (n > 1) {
-        for (std::size_t i = 0; i < n; ++i)
-            x[i] = signs[i] = sign(x[i]);
-        inverse_transposed(x);
-        std::size_t j = largest_at(x);
-        for (int step = 2;; ++step) {
-            std::fill(x.begin(), x.end(), 0.0);
-            x[j] = 1.0;
-            inverse(x);
-            const double previous = estimate;
-            estimate = sum(x);
-            bool same = true;
-            for (std::size_t i = 0; i < n && same; ++i)
-                same = sign(x[i]) == signs[i];
-            if (same || estimate <= previous) break;
-            for (std::size_t i = 0; i < n; ++i)
-                x[i] = signs[i] = sign(x[i]);
-            inverse_transposed(x);
-            const std::size_t last = j;
-            j = largest_at(x);
-            if (x[last] == std::fabs(x[j]) || step >= 5) break;
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            x[i] = (i % 2 ? -1.0 : 1.0) * (1.0 + double(i) / double(n - 1));
-        inverse(x);
-        estimate = std::max(estimate, 2.0 * (sum(x) / double(3 * n)));
-    }
-    if (!std::isfinite(estimate) || !(estimate > 0.0)) return 0.0;
-    return (1.0 / estimate) / a_norm1;
+    return ascent_from(n, lu, a_norm1, inverse(first_vector(n)), inverse(check_vector(n)));
 }
 
 // The estimate is as close to the exact condition number as the method run on the factors
