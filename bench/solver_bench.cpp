@@ -169,7 +169,9 @@ struct Row {
     std::size_t n;
     unsigned threads;
     double ours, screen, openblas, eigen, dgemm_gflops, adversarial_screen, diagonal_screen;
-    double with_report, rcond;
+    // The solve with a report and the estimate (on several threads the estimate runs inside
+    // it), the estimate asked for after it, and the solve with a report but no estimate.
+    double with_report, rcond, bare_report;
     long peak_kib, extra_kib;
 };
 
@@ -207,7 +209,7 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
 
     std::vector<double> wa(n * n), wb(n), x_ours(n), x_report(n), x_blas(n), x_eigen(n);
     std::vector<int> ipiv(n);
-    std::vector<double> t_ours, t_screen, t_blas, t_eigen, t_report, t_rcond;
+    std::vector<double> t_ours, t_screen, t_blas, t_eigen, t_report, t_rcond, t_bare;
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep) {
         wa = a, wb = b;
@@ -230,6 +232,15 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
         const double rcond = solver::reciprocal_condition(n, wa.data(), report, ours_threads);
         t_rcond.push_back(seconds_since(t0));
         ok = ok && rcond > 0 && x_report == x_ours;
+
+        wa = a, wb = b;
+        cool_down(threads);
+        solver::Report bare;
+        t0 = Clock::now();
+        ok = solver::detail::solve_reporting(n, wa.data(), wb.data(), x_report.data(), ours_threads,
+                                             bare, false) == solver::Outcome::Solved &&
+             ok;
+        t_bare.push_back(seconds_since(t0));
 
         t0 = Clock::now();
         const bool dep = solver::detail::rows_linearly_dependent(kern, threads, n, a.data());
@@ -297,6 +308,7 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
            median(t_diag),
            median(t_report),
            median(t_rcond),
+           median(t_bare),
            -1,
            -1};
     peak_memory(n, ours_threads, row.peak_kib, row.extra_kib);
@@ -339,14 +351,15 @@ bool time_solves(std::size_t n, unsigned threads, int repeats,
     return true;
 }
 
-// Our solve alone, then with a report and the condition estimate, nothing else, `repeats`
-// times: the medians, the estimate's share of the solve alone, and the share of everything the
-// checks add (the report's extra work, which includes the estimate's first solves, and the
-// estimate).
+// Our solve alone, with a report but no condition estimate, then with a report and the
+// estimate (which on several threads runs inside the solve, beside its back substitution; the
+// call after it then only returns it), nothing else, `repeats` times: the medians, what the
+// estimate adds to the time (the last less the one before), its share of the solve alone, and
+// the share of everything the checks add.
 bool time_ours(std::size_t n, unsigned threads, int repeats) {
     std::vector<double> a, b, x(n);
     random_system(n, a, b);
-    std::vector<double> wa(n * n), wb(n), t_plain, t_solve, t_rcond;
+    std::vector<double> wa(n * n), wb(n), t_plain, t_bare, t_checked;
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep) {
         wa = a, wb = b;
@@ -357,19 +370,26 @@ bool time_ours(std::size_t n, unsigned threads, int repeats) {
         t_plain.push_back(seconds_since(t0));
         wa = a, wb = b;
         cool_down(threads);
+        solver::Report bare;
+        t0 = Clock::now();
+        ok = solver::detail::solve_reporting(n, wa.data(), wb.data(), x.data(), threads, bare,
+                                             false) == solver::Outcome::Solved &&
+             ok;
+        t_bare.push_back(seconds_since(t0));
+        wa = a, wb = b;
+        cool_down(threads);
         solver::Report report;
         t0 = Clock::now();
         ok = solver::solve(n, wa.data(), wb.data(), x.data(), threads, report) ==
                  solver::Outcome::Solved &&
              ok;
-        t_solve.push_back(seconds_since(t0));
-        t0 = Clock::now();
         ok = solver::reciprocal_condition(n, wa.data(), report, threads) > 0 && ok;
-        t_rcond.push_back(seconds_since(t0));
+        t_checked.push_back(seconds_since(t0));
     }
-    const double plain = median(t_plain), solve = median(t_solve), rcond = median(t_rcond);
-    std::printf("%6zu %4u %10.5f %10.5f %10.5f %7.1f %7.1f\n", n, threads, plain, solve, rcond,
-                100 * rcond / plain, 100 * (solve - plain + rcond) / plain);
+    const double plain = median(t_plain), bare = median(t_bare), checked = median(t_checked);
+    const double rcond = checked - bare;
+    std::printf("%6zu %4u %10.5f %10.5f %10.5f %10.5f %7.1f %7.1f\n", n, threads, plain, bare,
+                checked, rcond, 100 * rcond / plain, 100 * (checked - plain) / plain);
     std::fflush(stdout);
     return ok;
 }
@@ -514,8 +534,8 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
     if (ours) {
-        std::printf("%6s %4s %10s %10s %10s %7s %7s\n", "n", "thr", "solve[s]", "report[s]",
-                    "rcond[s]", "rcond%", "checks%");
+        std::printf("%6s %4s %10s %10s %10s %10s %7s %7s\n", "n", "thr", "solve[s]", "report[s]",
+                    "checked[s]", "rcond[s]", "rcond%", "checks%");
         bool ok = true;
         for (std::size_t n : sizes)
             for (std::size_t t : thread_list)
@@ -547,12 +567,14 @@ int main(int argc, char** argv) {
         ok = run_size(n, t, repeats, r) && ok;
         const double flops = 2.0 / 3.0 * n * n * n;
         const double gf = flops / r.ours * 1e-9;
+        // What the estimate adds to a solve with a report, wherever it runs.
+        const double estimate = r.with_report + r.rcond - r.bare_report;
         std::printf("%6zu %4u %10.4f %10.4f %10.4f %7.1f %7.3f %7.3f %9.1f %9.3f %7.4f %9.4f "
                     "%9.1f %9.1f %9.4f %9.4f %9.4f %9.4f %7.1f %7.1f\n",
                     n, t, r.ours, r.openblas, r.eigen, gf, r.ours / r.openblas, r.ours / r.eigen,
                     r.dgemm_gflops, gf / r.dgemm_gflops, r.screen, r.ours - r.screen,
                     r.peak_kib / 1024.0, r.extra_kib / 1024.0, r.adversarial_screen,
-                    r.diagonal_screen, r.with_report, r.rcond, 100 * r.rcond / r.ours,
+                    r.diagonal_screen, r.with_report, estimate, 100 * estimate / r.ours,
                     100 * (r.with_report - r.ours + r.rcond) / r.ours);
         std::fflush(stdout);
     };

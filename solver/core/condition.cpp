@@ -246,20 +246,17 @@ double sign_of(double v) {
 
 } // namespace
 
-double reciprocal_condition(std::size_t n, const double* lu, const Report& report,
-                            unsigned threads) {
-    if (n == 0) return 1.0;
+double detail::estimate_reciprocal_condition(const Kernels& kern, unsigned threads, std::size_t n,
+                                             const double* lu, const Report& report,
+                                             std::vector<double> x, std::vector<double> check) {
     if (!(report.a_norm1 > 0.0)) return 0.0;
     for (std::size_t k = 0; k < n; ++k)
         if (lu[k * n + k] == 0.0) return 0.0;
-    threads = detail::tuning::estimate_threads(n, threads);
-    const detail::KeepWorkersAwake awake(threads);
 
     // The row exchanges P only permute the columns of (L·U)⁻¹ = A⁻¹·Pᵀ, which leaves the 1-norm
     // as it is: the estimate works with L and U alone, as dgecon does, but for its first two
     // vectors, which the elimination took in the system's own row order (the first is the
     // same in any order; the check is then a check of A⁻¹ itself).
-    const detail::Kernels& kern = detail::active_kernels();
     using Vectors = std::span<double* const>;
     // `from`: the first entry that is not zero. L⁻¹ leaves the zeros before it zero and adds
     // nothing from them to the entries after it, as long as L is finite; so the solve may
@@ -277,29 +274,9 @@ double reciprocal_condition(std::size_t n, const double* lu, const Report& repor
 
     // Hager's method with Higham's refinements (LAPACK's dlacn2): a few steps of a gradient
     // ascent of ‖A⁻¹x‖₁ over ‖x‖₁ = 1, then a check with a vector of alternating signs. The
-    // first vector and the check's depend on nothing else: the elimination solved with both
-    // beside b. Each later vector depends on the one before.
+    // first vector and the check's depend on nothing else: x and check come with A⁻¹ applied.
+    // Each later vector depends on the one before.
     constexpr int kMaxSteps = 5;
-    std::vector<double> x, check;
-    if (report.estimate_first.size() == n && report.estimate_check.size() == n) {
-        x = report.estimate_first;
-        check = report.estimate_check;
-    } else {
-        // Made here as the elimination makes them: the exchanges applied to the vectors in
-        // order, L⁻¹, and U undone as the back substitution does it.
-        std::vector<double> first(n, 1.0 / double(n)),
-            alternating = detail::estimate_check_vector(n);
-        if (report.pivots.size() == n)
-            for (std::size_t k = 0; k < n; ++k)
-                std::swap(alternating[k], alternating[report.pivots[k]]);
-        double* const both[] = {first.data(), alternating.data()};
-        detail::solve_lower(kern, threads, n, lu, both);
-        x.resize(n);
-        check.resize(n);
-        const double* const from[] = {first.data(), alternating.data()};
-        double* const to[] = {x.data(), check.data()};
-        kern.back_substitute_many(n, lu, 2, from, to);
-    }
     double estimate = sum_of_magnitudes(x);
     if (n > 1) {
         std::vector<double> signs(n);
@@ -330,6 +307,29 @@ double reciprocal_condition(std::size_t n, const double* lu, const Report& repor
     }
     if (!std::isfinite(estimate) || !(estimate > 0.0)) return 0.0;
     return (1.0 / estimate) / report.a_norm1;
+}
+
+double reciprocal_condition(std::size_t n, const double* lu, const Report& report,
+                            unsigned threads) {
+    if (report.rcond) return *report.rcond;
+    if (n == 0) return 1.0;
+    threads = detail::tuning::estimate_threads(n, threads);
+    const detail::KeepWorkersAwake awake(threads);
+    const detail::Kernels& kern = detail::active_kernels();
+    if (report.estimate_first.size() == n && report.estimate_check.size() == n)
+        return detail::estimate_reciprocal_condition(kern, threads, n, lu, report,
+                                                     report.estimate_first, report.estimate_check);
+    // Made here as the elimination makes them: the exchanges applied to the vectors in order,
+    // L⁻¹, and U⁻¹ by blocks.
+    std::vector<double> first(n, 1.0 / double(n)), check = detail::estimate_check_vector(n);
+    if (report.pivots.size() == n)
+        for (std::size_t k = 0; k < n; ++k)
+            std::swap(check[k], check[report.pivots[k]]);
+    double* const both[] = {first.data(), check.data()};
+    detail::solve_lower(kern, threads, n, lu, both);
+    detail::solve_upper(kern, threads, n, lu, both);
+    return detail::estimate_reciprocal_condition(kern, threads, n, lu, report, std::move(first),
+                                                 std::move(check));
 }
 
 double backward_error(double residual, double a_norm, double x_norm, double b_norm) {

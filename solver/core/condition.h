@@ -4,8 +4,11 @@
 #include "kernels.h"
 #include "tuning.h"
 
+#include "linear_system.h"
+
 #include <cstddef>
 #include <span>
+#include <vector>
 
 namespace solver::detail {
 
@@ -46,5 +49,12 @@ void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n
 void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                             std::span<double* const> vs, std::size_t block = tuning::kTriangleBlock,
                             std::size_t task = tuning::kUpdateTaskWidth);
+
+// reciprocal_condition's estimate on `threads` threads as given, from the factors lu and the
+// report of their solve, x and check being its first two vectors with A⁻¹ applied (as the
+// report's estimate_first and estimate_check). The caller keeps the workers awake.
+double estimate_reciprocal_condition(const Kernels& kern, unsigned threads, std::size_t n,
+                                     const double* lu, const Report& report, std::vector<double> x,
+                                     std::vector<double> check);
 
 } // namespace solver::detail

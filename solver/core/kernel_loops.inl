@@ -307,50 +307,68 @@ inline void update_vector_transposed(std::size_t m, std::size_t kc, const double
     }
 }
 
-// With Check, also tells whether every entry of U it read (all of the upper triangle) is
-// finite: an entry times zero is NaN exactly when the entry is not finite, and a sum of them
-// stays NaN. That sum is a chain of its own, shorter than the chain of fmas beside it.
-template <std::size_t V, bool Check>
-inline bool back_substitute_together(std::size_t n, const double* a, const double* const* b,
-                                     double* const* x) {
+inline void back_substitute(std::size_t n, const double* a, const double* b, double* x) {
+    for (std::size_t k = n; k-- > 0;) {
+        const double* rk = a + k * n;
+        double s = 0.0;
+        for (std::size_t j = k + 1; j < n; ++j)
+            s = std::fma(rk[j], x[j], s);
+        x[k] = (b[k] - s) / rk[k];
+    }
+}
+
+// x's sums are one chain of fmas per row that waits for the row below. The V vectors' sums
+// take the same row's entries in another order, the one of the blocked solve, and wait for
+// nothing new: they run beside x's chain in its time, one column of each per column of x's.
+// Also tells whether every entry of U it read (all of the upper triangle) is finite: an entry
+// times zero is NaN exactly when the entry is not finite, and a sum of them stays NaN. That
+// sum is a chain of its own, shorter than the chain of fmas beside it.
+template <std::size_t V>
+inline bool back_substitute_beside_together(std::size_t n, const double* a, const double* b,
+                                            double* x, std::size_t block, double* const* v) {
     double seen = 0.0;
     for (std::size_t k = n; k-- > 0;) {
         const double* rk = a + k * n;
-        double s[V] = {};
-        for (std::size_t j = k + 1; j < n; ++j) {
-            for (std::size_t v = 0; v < V; ++v)
-                s[v] = std::fma(rk[j], x[v][j], s[v]);
-            if constexpr (Check) seen = seen + rk[j] * 0.0;
-        }
-        if constexpr (Check) seen = seen + rk[k] * 0.0;
-        for (std::size_t v = 0; v < V; ++v)
-            x[v][k] = (b[v][k] - s[v]) / rk[k];
+        // Row k's triangle block [r0, r1) counts in blocks from the bottom; its group of four
+        // [q0, q1) counts in fours from the block's bottom.
+        const std::size_t r1 = n - (n - 1 - k) / block * block;
+        const std::size_t q1 = r1 - (r1 - 1 - k) / 4 * 4;
+        double s = 0.0;
+        double acc[V + 1];
+        for (std::size_t q = 0; q < V; ++q)
+            acc[q] = v[q][k];
+        std::size_t j = k + 1; // x's next column
+        const auto columns = [&](std::size_t c0, std::size_t c1) {
+            for (std::size_t c = c0; c < c1; ++c, ++j) {
+                s = std::fma(rk[j], x[j], s);
+                seen = seen + rk[j] * 0.0;
+                for (std::size_t q = 0; q < V; ++q)
+                    acc[q] = std::fma(-rk[c], v[q][c], acc[q]);
+            }
+        };
+        // The blocks below row k's, the last first; its own block below its group; the rest
+        // of its group.
+        for (std::size_t e = n; e > r1; e -= block)
+            columns(e - block, e);
+        columns(q1, r1);
+        columns(k + 1, q1);
+        seen = seen + rk[k] * 0.0;
+        x[k] = (b[k] - s) / rk[k];
+        for (std::size_t q = 0; q < V; ++q)
+            v[q][k] = acc[q] / rk[k];
     }
     return seen == 0.0;
 }
 
-inline void back_substitute(std::size_t n, const double* a, const double* b, double* x) {
-    back_substitute_together<1, false>(n, a, &b, &x);
-}
-
-// Each row's sums are one chain of fmas that waits for the row below: the vectors' chains run
-// side by side in the time of one, and share the loads of the row.
-inline bool back_substitute_many(std::size_t n, const double* a, std::size_t count,
-                                 const double* const* b, double* const* x) {
+inline bool back_substitute_beside(std::size_t n, const double* a, const double* b, double* x,
+                                   std::size_t block, std::size_t count, double* const* v) {
+    if (count == 0) return back_substitute_beside_together<0>(n, a, b, x, block, v);
     bool finite = true;
-    for (std::size_t v = 0; v < count;) {
-        const std::size_t left = count - v;
-        if (left >= 3) {
-            finite = back_substitute_together<3, true>(n, a, b + v, x + v) && finite;
-            v += 3;
-        } else if (left == 2) {
-            finite = back_substitute_together<2, true>(n, a, b + v, x + v) && finite;
-            v += 2;
-        } else {
-            finite = back_substitute_together<1, true>(n, a, b + v, x + v) && finite;
-            v += 1;
-        }
-    }
+    // x again with each further pair: the same bits each time.
+    for (std::size_t q = 0; q < count; q += 2)
+        finite = (count - q >= 2 ? back_substitute_beside_together<2>(n, a, b, x, block, v + q)
+                                 : back_substitute_beside_together<1>(n, a, b, x, block, v + q)) &&
+                 finite;
     return finite;
 }
 

@@ -58,10 +58,12 @@ struct Kernels {
     // x[k] = (b[k] - sum over j>k of a[k][j]·x[j]) / a[k][k], k = n-1 down to 0, j increasing.
     void (*back_substitute)(std::size_t n, const double* a, const double* b, double* x);
 
-    // The same for `count` vectors at once, x[v] from b[v], each with the bits it has alone.
-    // Returns whether every entry of a's upper triangle (diagonal included) is finite.
-    bool (*back_substitute_many)(std::size_t n, const double* a, std::size_t count,
-                                 const double* const* b, double* const* x);
+    // back_substitute, and beside it in the same sweep up U's rows, U⁻¹ in place on each of
+    // the `count` vectors v[q] (none may be x) with each entry's updates in the order of
+    // solve_upper (condition.h) with triangle blocks of `block` rows: the same bits. Returns
+    // whether every entry of a's upper triangle (diagonal included) is finite.
+    bool (*back_substitute_beside)(std::size_t n, const double* a, const double* b, double* x,
+                                   std::size_t block, std::size_t count, double* const* v);
 
     // The first column c >= 1 where rows p and q (n entries) have a truncated difference
     // unlike the first one; n when there is none.

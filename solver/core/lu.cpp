@@ -1,5 +1,6 @@
 #include "lu.h"
 
+#include "condition.h"
 #include "gemm.h"
 #include "pack.h"
 #include "thread_pool.h"
@@ -108,15 +109,12 @@ public:
     // Applies them there too, so that a holds L and U with P·A = L·U, and tells whether any
     // entry of the two is infinite or NaN. Moves entries below the diagonal only.
     // Looks at the entries below the diagonal only: U's are the back substitution's to tell.
-    // `beside` runs as one more task of the same phase, and must leave the entries below the
-    // diagonal alone: the back substitution, which reads only U.
-    bool complete_lower_and_find_non_finite(const std::function<void()>& beside) const {
-        const std::size_t width = tuning::report_task_cols(n_, threads_, tuning::kLowerSlabCols);
+    // On `threads` threads, which may be fewer than the elimination's.
+    bool complete_lower_and_find_non_finite(unsigned threads) const {
+        const std::size_t width = tuning::report_task_cols(n_, threads, tuning::kLowerSlabCols);
         const std::size_t slabs = (n_ + width - 1) / width;
         std::atomic<bool> non_finite{false};
-        parallel_for(threads_, slabs + 1, [&](std::size_t task) {
-            if (task == 0) return beside();
-            const std::size_t t = task - 1;
+        parallel_for(threads, slabs, [&](std::size_t t) {
             const std::size_t j0 = t * width;
             const std::size_t j1 = std::min(n_, j0 + width);
             // Exchanges of the panels that start right of j0, in the order they were made.
@@ -544,7 +542,7 @@ private:
 
 std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads, std::size_t n,
                                            double* a, double* b, double* x, Progress* progress,
-                                           std::size_t panel_width, Report* report) {
+                                           std::size_t panel_width, Report* report, bool estimate) {
     Elimination e(kern, threads, n, a, b, progress, panel_width);
     // With a report, the condition estimate's first two vectors go through the elimination
     // with b, in the original row order: the exchanges move them as they move b's entries.
@@ -565,17 +563,39 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
         kern.back_substitute(n, a, b, x);
         return Outcome::Solved;
     }
-    report->estimate_first.resize(n);
-    report->estimate_check.resize(n);
-    const double* const from[] = {b, first.data(), check.data()};
-    double* const to[] = {x, report->estimate_first.data(), report->estimate_check.data()};
-    // The back substitution is one long chain of fmas, which the completion of L runs beside.
-    bool upper_finite = true;
-    const bool lower_non_finite = e.complete_lower_and_find_non_finite(
-        [&] { upper_finite = kern.back_substitute_many(n, a, 3, from, to); });
-    report->eliminated_non_finite = lower_non_finite || !upper_finite;
     report->last_pivot_zero = a[n * n - 1] == 0.0;
     report->pivots = e.pivots();
+    double* const both[] = {first.data(), check.data()};
+    bool upper_finite = true, lower_non_finite = false;
+    if (threads < 2) {
+        // The two vectors' U⁻¹ in the back substitution's sweep, in the time of x's alone.
+        upper_finite = kern.back_substitute_beside(n, a, b, x, tuning::kTriangleBlock, 2, both);
+        lower_non_finite = e.complete_lower_and_find_non_finite(1);
+    } else {
+        // The back substitution is one long chain of fmas on one thread: the others complete
+        // L, undo U for the two vectors and make the whole condition estimate meanwhile, with
+        // the same bits as the one-thread sweep and as reciprocal_condition.
+        const unsigned others = threads - 1;
+        run_beside(
+            threads,
+            [&] {
+                upper_finite =
+                    kern.back_substitute_beside(n, a, b, x, tuning::kTriangleBlock, 0, nullptr);
+            },
+            [&] {
+                lower_non_finite = e.complete_lower_and_find_non_finite(others);
+                const unsigned t = std::min(tuning::estimate_threads(n, threads), others);
+                solve_upper(kern, t, n, a, both);
+                // With L finite, as reciprocal_condition would make it once U is known to be.
+                if (estimate && !lower_non_finite)
+                    report->rcond =
+                        estimate_reciprocal_condition(kern, t, n, a, *report, first, check);
+            });
+    }
+    report->eliminated_non_finite = lower_non_finite || !upper_finite;
+    if (report->eliminated_non_finite) report->rcond.reset();
+    report->estimate_first = std::move(first);
+    report->estimate_check = std::move(check);
     return Outcome::Solved;
 }
 

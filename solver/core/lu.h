@@ -16,11 +16,18 @@ namespace solver::detail {
 // panel_width 0 picks it by n; the tests set it to reach the wide panels at small n.
 // With a report, fills its zero_pivot, or its last_pivot_zero, eliminated_non_finite, pivots and
 // the condition estimate's first solves, completing L in a so that P·A = L·U (U, b and x are the
-// same bits either way).
+// same bits either way); on more than one thread, and unless `estimate` is false, also its
+// rcond.
 std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads, std::size_t n,
                                            double* a, double* b, double* x,
                                            Progress* progress = nullptr,
-                                           std::size_t panel_width = 0, Report* report = nullptr);
+                                           std::size_t panel_width = 0, Report* report = nullptr,
+                                           bool estimate = true);
+
+// solve with a report; with `estimate` false, without making its rcond (the benchmark's
+// measure of what the estimate adds).
+Outcome solve_reporting(std::size_t n, double* a, double* b, double* x, unsigned threads,
+                        Report& report, bool estimate);
 
 // The vector of alternating signs with which the condition estimate checks its ascent (LAPACK's
 // dlacn2): entry i is ±(1 + i/(n−1)), + at even i; 1 when n is 1.

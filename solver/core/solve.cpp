@@ -14,7 +14,8 @@ namespace solver {
 namespace {
 
 std::optional<Outcome> run(std::size_t n, double* a, double* b, double* x, unsigned threads,
-                           Progress* progress, Report* report, bool screen = true) {
+                           Progress* progress, Report* report, bool screen = true,
+                           bool estimate = true) {
     if (n == 0) return Outcome::Solved;
     threads = detail::tuning::threads_for(n, threads);
     const detail::Kernels& kern = detail::active_kernels();
@@ -28,7 +29,7 @@ std::optional<Outcome> run(std::size_t n, double* a, double* b, double* x, unsig
         if (report) report->dependent = pair;
         return Outcome::LinearDependence;
     }
-    return detail::eliminate_and_solve(kern, threads, n, a, b, x, progress, 0, report);
+    return detail::eliminate_and_solve(kern, threads, n, a, b, x, progress, 0, report, estimate);
 }
 
 } // namespace
@@ -58,5 +59,15 @@ std::optional<Outcome> solve_unscreened(std::size_t n, double* a, double* b, dou
     report = Report{};
     return run(n, a, b, x, threads, &progress, &report, false);
 }
+
+namespace detail {
+
+Outcome solve_reporting(std::size_t n, double* a, double* b, double* x, unsigned threads,
+                        Report& report, bool estimate) {
+    report = Report{};
+    return *run(n, a, b, x, threads, nullptr, &report, true, estimate);
+}
+
+} // namespace detail
 
 } // namespace solver

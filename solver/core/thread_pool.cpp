@@ -57,6 +57,37 @@ public:
         }
     }
 
+    // side() on worker threads − 2, which the phases of threads − 1 threads leave out; the
+    // generation word wakes it like a phase without tasks.
+    void run_beside(unsigned threads, const std::function<void()>& side,
+                    const std::function<void()>& main) {
+        // One side task at a time: its slot and its worker are the pool's only ones.
+        std::lock_guard<std::mutex> beside(beside_mutex_);
+        {
+            std::lock_guard<std::mutex> lock(run_mutex_);
+            start_workers(threads);
+            side_done_.store(false, std::memory_order_relaxed);
+            side_worker_.store(threads - 2, std::memory_order_relaxed);
+            side_.store(&side, std::memory_order_release);
+            const std::uint64_t g = generation_.load(std::memory_order_relaxed);
+            generation_.store(((g >> 16) + 1) << 16, std::memory_order_release);
+            generation_.notify_all();
+        }
+        // side() reads what main's caller owns: wait for it whichever way main() ends.
+        struct WaitForSide {
+            std::atomic<bool>& done;
+            ~WaitForSide() {
+                for (unsigned spin = 0; spin < 4096; ++spin) {
+                    if (done.load(std::memory_order_acquire)) return;
+                    SOLVER_PAUSE();
+                }
+                while (!done.load(std::memory_order_acquire))
+                    done.wait(false, std::memory_order_acquire);
+            }
+        } wait{side_done_};
+        main();
+    }
+
 private:
     // The task word: the phase number, the phase's task count and the next task to take, in
     // one atomic, so that a worker's claim names the phase it belongs to. A claim of a task
@@ -136,11 +167,21 @@ private:
             }
             seen = g;
             if (stop_.load()) return;
+            // The side task waits for its worker: any generation from the one that announced it
+            // on shows it (each is published after it).
+            if (side_.load(std::memory_order_acquire) &&
+                id == side_worker_.load(std::memory_order_relaxed))
+                if (const auto* side = side_.exchange(nullptr, std::memory_order_acq_rel)) {
+                    (*side)();
+                    side_done_.store(true, std::memory_order_release);
+                    side_done_.notify_all();
+                }
             if (id < (g & 0xffff)) take_tasks();
         }
     }
 
     std::mutex run_mutex_;
+    std::mutex beside_mutex_;
     std::vector<std::thread> workers_;
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<bool> stop_{false};
@@ -148,6 +189,9 @@ private:
     std::uint64_t phase_ = 0; // under run_mutex_
     std::atomic<const std::function<void(std::size_t)>*> bodies_[kSlots] = {};
     std::atomic<std::uint32_t> done_[kSlots] = {};
+    std::atomic<const std::function<void()>*> side_{nullptr};
+    std::atomic<unsigned> side_worker_{0};
+    std::atomic<bool> side_done_{false};
 };
 
 Pool& pool() {
@@ -229,6 +273,16 @@ void parallel_for(unsigned threads, std::size_t count,
     }
     if (threads > count) threads = static_cast<unsigned>(count);
     pool().run(threads, count, body);
+}
+
+void run_beside(unsigned threads, const std::function<void()>& side,
+                const std::function<void()>& main) {
+    if (threads <= 1) {
+        side();
+        main();
+        return;
+    }
+    pool().run_beside(threads, side, main);
 }
 
 } // namespace solver::detail

@@ -24,6 +24,13 @@ inline void parallel_team(unsigned threads, const std::function<void(std::size_t
     parallel_for(threads, threads, body);
 }
 
+// Runs side() on one of the workers of a run on `threads` threads while the caller runs main(),
+// and returns when both are done. main may run parallel_for on at most threads − 1 threads:
+// the worker busy with side() takes no part in them. side() must not call parallel_for. On one
+// thread, main() runs after side().
+void run_beside(unsigned threads, const std::function<void()>& side,
+                const std::function<void()>& main);
+
 // While one of these lives, the workers that a run on `threads` threads uses are woken at once
 // and wait between phases without sleeping: for the span of a solve.
 class KeepWorkersAwake {

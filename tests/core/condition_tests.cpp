@@ -382,17 +382,6 @@ void plain_lower_transposed(std::size_t n, const double* lu, std::vector<double>
     }
 }
 
-// U⁻¹ as the back substitution takes it for x: each row's sum from the entry after the diagonal
-// on, then subtracted and divided.
-void plain_back_substitute(std::size_t n, const double* lu, std::vector<double>& v) {
-    for (std::size_t k = n; k-- > 0;) {
-        double s = 0.0;
-        for (std::size_t j = k + 1; j < n; ++j)
-            s = std::fma(lu[k * n + j], v[j], s);
-        v[k] = (v[k] - s) / lu[k * n + k];
-    }
-}
-
 // Hager's method with Higham's refinements as LAPACK's dlacn2 runs it, one vector and one
 // plain solve at a time, from its first vector and its check already solved.
 double ascent_from(std::size_t n, const double* lu, double a_norm1, std::vector<double> x,
@@ -459,18 +448,22 @@ std::vector<double> check_vector(std::size_t n) {
     return check;
 }
 
-// The estimate the core must give, to the bit, however it schedules and vectorises its solves:
-// the first vector and the check go in in the system's row order (the row exchanges applied to
-// them) and are solved as b is.
+// The estimate's first vector and its check as the core must make them, to the bit, however it
+// schedules and vectorises its solves: in the system's row order (the row exchanges applied to
+// them), L⁻¹ as for b, then U⁻¹ by blocks as for the estimate's later vectors.
+std::vector<double> first_solve(std::size_t n, const double* lu, const solver::Report& report,
+                                std::vector<double> v) {
+    for (std::size_t k = 0; k < n; ++k)
+        std::swap(v[k], v[report.pivots[k]]);
+    plain_lower(n, lu, v);
+    plain_upper(n, lu, v);
+    return v;
+}
+
+// The estimate the core must give, to the bit.
 double one_vector_at_a_time(std::size_t n, const double* lu, const solver::Report& report) {
-    const auto as_b_is = [&](std::vector<double> v) {
-        for (std::size_t k = 0; k < n; ++k)
-            std::swap(v[k], v[report.pivots[k]]);
-        plain_lower(n, lu, v);
-        plain_back_substitute(n, lu, v);
-        return v;
-    };
-    return ascent_from(n, lu, report.a_norm1, as_b_is(first_vector(n)), as_b_is(check_vector(n)));
+    return ascent_from(n, lu, report.a_norm1, first_solve(n, lu, report, first_vector(n)),
+                       first_solve(n, lu, report, check_vector(n)));
 }
 
 // The method as dgecon runs it on the factors alone: the first vector and the check solved with
@@ -550,20 +543,36 @@ TEST(ConditionEstimate, SameBitsAsOneVectorAtATime) {
         const Factored f = factor(s.n, a, row_sums(s.n, a));
         ASSERT_EQ(f.outcome, solver::Outcome::Solved);
         const double want = one_vector_at_a_time(s.n, f.lu.data(), f.report);
+        const std::vector<double> first =
+            first_solve(s.n, f.lu.data(), f.report, first_vector(s.n));
+        const std::vector<double> check =
+            first_solve(s.n, f.lu.data(), f.report, check_vector(s.n));
         // Without the first solves that the elimination made beside b, the estimate makes them
         // itself, to the same bits.
         solver::Report bare = f.report;
         bare.estimate_first.clear();
         bare.estimate_check.clear();
+        bare.rcond.reset();
         for (const solver::detail::Kernels* k : solver::detail::usable_kernels())
-            for (unsigned threads : {1u, 0u}) {
+            for (unsigned threads : {1u, 2u, 0u}) {
                 SCOPED_TRACE(std::string(k->name) + ", threads " + std::to_string(threads));
                 solver::detail::force_kernels(k);
+                // Solved again: with one thread the first solves come from the back
+                // substitution's sweep, with more from the blocked solves beside it, which also
+                // make the whole estimate.
+                const Factored g = factor(s.n, a, row_sums(s.n, a), threads);
                 const double got =
-                    solver::reciprocal_condition(s.n, f.lu.data(), f.report, threads);
+                    solver::reciprocal_condition(s.n, g.lu.data(), g.report, threads);
+                solver::Report later = g.report;
+                later.rcond.reset();
+                const double after = solver::reciprocal_condition(s.n, g.lu.data(), later, threads);
                 const double made = solver::reciprocal_condition(s.n, f.lu.data(), bare, threads);
                 solver::detail::force_kernels(nullptr);
+                EXPECT_EQ(g.lu, f.lu);
+                EXPECT_EQ(g.report.estimate_first, first);
+                EXPECT_EQ(g.report.estimate_check, check);
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(after), std::bit_cast<std::uint64_t>(want));
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(made), std::bit_cast<std::uint64_t>(want));
             }
     }

@@ -85,8 +85,12 @@ struct Report {
     // Solved: the condition estimate's first two solves, which the elimination makes beside
     // b's, n entries each: A⁻¹ applied to the vector of 1/n, and to the vector of alternating
     // signs 1, −(1 + 1/(n−1)), 1 + 2/(n−1), … that checks the estimate. Each is eliminated
-    // as b is, and U is undone as the back substitution undoes it for x.
+    // as b is, and U is undone for them by blocks, as for the estimate's later vectors.
     std::vector<double> estimate_first, estimate_check;
+
+    // Solved with the factors finite, on more than one thread: reciprocal_condition's result,
+    // which the other threads made while one back-substituted; reciprocal_condition returns it.
+    std::optional<double> rcond;
 };
 
 // a: n×n, row-major; b: n entries. Both are working storage and are overwritten:
