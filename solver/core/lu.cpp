@@ -73,6 +73,7 @@ public:
         std::size_t w = std::min(step_width(0), n_);
         if (!factor_panel(0, w, panel_team(threads_, n_))) return false;
         for (std::size_t k0 = 0; k0 < n_;) {
+            last_step_ = k0;
             if (progress_) {
                 if (progress_->Cancelled()) return false;
                 // The work left after step k0 is about the cube of what is left of the matrix.
@@ -104,43 +105,65 @@ public:
     std::size_t zero_column() const { return zero_column_; }
     const std::vector<std::size_t>& pivots() const { return piv_; }
 
-    // Each panel's exchanges were applied within the panel and to the columns on its right,
-    // not to the multipliers of the panels before it, which nothing reads on the way to x.
-    // Applies them there too, so that a holds L and U with P·A = L·U, and tells whether any
-    // entry of the two is infinite or NaN. Moves entries below the diagonal only.
-    // Looks at the entries below the diagonal only: U's are the back substitution's to tell.
-    // On `threads` threads, which may be fewer than the elimination's.
-    bool complete_lower_and_find_non_finite(unsigned threads) const {
-        const std::size_t width = tuning::report_task_cols(n_, threads, tuning::kLowerSlabCols);
-        const std::size_t slabs = (n_ + width - 1) / width;
-        std::atomic<bool> non_finite{false};
-        parallel_for(threads, slabs, [&](std::size_t t) {
-            const std::size_t j0 = t * width;
-            const std::size_t j1 = std::min(n_, j0 + width);
-            // Exchanges of the panels that start right of j0, in the order they were made.
-            for (std::size_t k = (j0 / nb_ + 1) * nb_; k < n_; ++k) {
-                const std::size_t panel = k / nb_ * nb_;
-                if (piv_[k] != k) {
-                    double* rk = row(k);
-                    double* rp = row(piv_[k]);
-                    for (std::size_t c = j0; c < std::min(j1, panel); ++c)
-                        std::swap(rk[c], rp[c]);
-                }
-            }
-            bool finite = true;
-            for (std::size_t r = j0 + 1; r < n_; ++r) {
-                const double* ar = row(r);
-                const std::size_t end = std::min(j1, r);
-                for (std::size_t c = j0; c < end; ++c)
-                    finite &= std::isfinite(ar[c]);
-            }
-            if (!finite) non_finite.store(true, std::memory_order_relaxed);
+    // Each panel's exchanges go within the panel and to the columns on its right, not to the
+    // multipliers of the panels before it, which nothing reads on the way to x. Asked before
+    // run(), each step also takes them there, in tasks beside its update, so that a ends with
+    // L and U with P·A = L·U; and looks whether any multiplier of its panel is infinite or
+    // NaN. Neither changes a bit of U, b or x.
+    void complete_lower_as_it_goes() { complete_lower_ = true; }
+
+    // After a run(): the last step's share of that, on `threads` threads (which may be fewer
+    // than the elimination's), and whether any entry below the diagonal is infinite or NaN.
+    // U's entries are the back substitution's to tell.
+    bool finish_lower_and_find_non_finite(unsigned threads) {
+        const std::size_t k0 = last_step_;
+        const std::size_t swaps = lower_swap_tasks(k0), checks = lower_check_tasks(k0);
+        parallel_for(threads, swaps + checks, [&](std::size_t t) {
+            if (t < swaps)
+                lower_swaps(k0, n_, t);
+            else
+                check_lower(k0, n_, t - swaps);
         });
-        return non_finite.load();
+        return lower_non_finite_.load();
     }
 
 private:
     double* row(std::size_t r) const { return a_ + r * n_; }
+
+    // The step at k0's exchanges, made on the columns left of its panel of nb_ (within the
+    // panel run() makes them), kLowerSlabCols columns a task.
+    std::size_t lower_swap_tasks(std::size_t k0) const {
+        const std::size_t left = k0 / nb_ * nb_;
+        return (left + tuning::kLowerSlabCols - 1) / tuning::kLowerSlabCols;
+    }
+    void lower_swaps(std::size_t k0, std::size_t k1, std::size_t task) const {
+        const std::size_t left = k0 / nb_ * nb_;
+        const std::size_t c0 = task * tuning::kLowerSlabCols;
+        apply_swaps(k0, k1, c0, std::min(left, c0 + tuning::kLowerSlabCols));
+    }
+    // The multipliers of the step at k0 (columns [k0, k1), below the diagonal), whose values
+    // are final once its panel is factored, kPackRows rows a task.
+    std::size_t lower_check_tasks(std::size_t k0) const {
+        return (n_ - k0 + kPackRows - 1) / kPackRows;
+    }
+    void check_lower(std::size_t k0, std::size_t k1, std::size_t task) {
+        // An entry times zero is NaN exactly when the entry is not finite, and a sum of them
+        // stays NaN; four sums side by side.
+        double seen[4] = {};
+        const std::size_t r0 = k0 + task * kPackRows, r1 = std::min(n_, r0 + kPackRows);
+        for (std::size_t r = std::max(r0, k0 + 1); r < r1; ++r) {
+            const double* ar = row(r);
+            const std::size_t end = std::min(k1, r);
+            std::size_t c = k0;
+            for (; c + 4 <= end; c += 4)
+                for (std::size_t q = 0; q < 4; ++q)
+                    seen[q] = seen[q] + ar[c + q] * 0.0;
+            for (; c < end; ++c)
+                seen[0] = seen[0] + ar[c] * 0.0;
+        }
+        if (!(seen[0] + seen[1] + seen[2] + seen[3] == 0.0))
+            lower_non_finite_.store(true, std::memory_order_relaxed);
+    }
 
     // Rows k and piv[k], k in [k_begin, k_end), exchanged within columns [c_begin, c_end).
     void apply_swaps(std::size_t k_begin, std::size_t k_end, std::size_t c_begin,
@@ -424,6 +447,14 @@ private:
             tasks_.push_back({Task::RestTile, t});
         }
         slabs_before(n_);
+        // Last, filling the threads' time after the tiles: they wait for nothing and nothing
+        // waits for them.
+        if (complete_lower_) {
+            for (std::size_t t = 0; t < lower_swap_tasks(k0); ++t)
+                tasks_.push_back({Task::LowerSwaps, t});
+            for (std::size_t t = 0; t < lower_check_tasks(k0); ++t)
+                tasks_.push_back({Task::CheckLower, t});
+        }
 
         const PackedOperands op{ap_.get(), MR * w, bp_.get(), NR * w, w};
         PackedOperands rest = op;
@@ -490,6 +521,12 @@ private:
                 next_done_.wait();
                 factor_panel(k1, k2, *team, static_cast<unsigned>(t));
                 break;
+            case Task::LowerSwaps:
+                lower_swaps(k0, k1, t);
+                break;
+            case Task::CheckLower:
+                check_lower(k0, k1, t);
+                break;
             }
         });
         if (team) return !stopped_at_zero(*team);
@@ -528,7 +565,15 @@ private:
     double* panel_pack_ = nullptr; // panel_ap_, or ap_ when nothing else uses it meanwhile
     // One step's tasks, and what they wait for.
     struct Task {
-        enum Kind : unsigned char { Slab, Rows, NextTile, RestTile, Member } kind;
+        enum Kind : unsigned char {
+            Slab,
+            Rows,
+            NextTile,
+            RestTile,
+            Member,
+            LowerSwaps,
+            CheckLower
+        } kind;
         std::size_t index;
     };
     std::vector<Task> tasks_;
@@ -536,6 +581,9 @@ private:
     Countdown next_done_;
     Progress* progress_;
     std::size_t zero_column_ = 0;
+    bool complete_lower_ = false;
+    std::atomic<bool> lower_non_finite_{false};
+    std::size_t last_step_ = 0; // the first column of run()'s last step
 };
 
 } // namespace
@@ -552,6 +600,7 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
         check = estimate_check_vector(n);
         e.carry(first.data());
         e.carry(check.data());
+        e.complete_lower_as_it_goes();
     }
     const bool ok = e.run();
     if (progress && progress->Cancelled()) return std::nullopt;
@@ -570,7 +619,7 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
     if (threads < 2) {
         // The two vectors' U⁻¹ in the back substitution's sweep, in the time of x's alone.
         upper_finite = kern.back_substitute_beside(n, a, b, x, tuning::kTriangleBlock, 2, both);
-        lower_non_finite = e.complete_lower_and_find_non_finite(1);
+        lower_non_finite = e.finish_lower_and_find_non_finite(1);
     } else {
         // The back substitution is one long chain of fmas on one thread: the others complete
         // L, undo U for the two vectors and make the whole condition estimate meanwhile, with
@@ -583,7 +632,7 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
                     kern.back_substitute_beside(n, a, b, x, tuning::kTriangleBlock, 0, nullptr);
             },
             [&] {
-                lower_non_finite = e.complete_lower_and_find_non_finite(others);
+                lower_non_finite = e.finish_lower_and_find_non_finite(others);
                 const unsigned t = std::min(tuning::estimate_threads(n, threads), others);
                 solve_upper(kern, t, n, a, both);
                 // With L finite, as reciprocal_condition would make it once U is known to be.
