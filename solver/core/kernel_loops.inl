@@ -307,11 +307,20 @@ inline void update_vector_transposed(std::size_t m, std::size_t kc, const double
     }
 }
 
+// The chain of fmas leaves the memory idle: while it goes along row k it brings in row k − 1,
+// the same columns a line at a time, so that no row starts by waiting for memory.
 inline void back_substitute(std::size_t n, const double* a, const double* b, double* x) {
     for (std::size_t k = n; k-- > 0;) {
         const double* rk = a + k * n;
+        const double* above = k > 0 ? rk - n : rk;
         double s = 0.0;
-        for (std::size_t j = k + 1; j < n; ++j)
+        std::size_t j = k + 1;
+        for (; j + 8 <= n; j += 8) {
+            __builtin_prefetch(above + j);
+            for (std::size_t q = 0; q < 8; ++q)
+                s = std::fma(rk[j + q], x[j + q], s);
+        }
+        for (; j < n; ++j)
             s = std::fma(rk[j], x[j], s);
         x[k] = (b[k] - s) / rk[k];
     }
@@ -338,8 +347,11 @@ inline bool back_substitute_beside_together(std::size_t n, const double* a, cons
         for (std::size_t q = 0; q < V; ++q)
             acc[q] = v[q][k];
         std::size_t j = k + 1; // x's next column
+        const double* above = k > 0 ? rk - n : rk;
         const auto columns = [&](std::size_t c0, std::size_t c1) {
             for (std::size_t c = c0; c < c1; ++c, ++j) {
+                // Row k − 1 brought in beside the chain, as in back_substitute.
+                if (j % 8 == 0) __builtin_prefetch(above + j);
                 s = std::fma(rk[j], x[j], s);
                 seen = seen + rk[j] * 0.0;
                 for (std::size_t q = 0; q < V; ++q)
