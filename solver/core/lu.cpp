@@ -533,14 +533,18 @@ private:
         return factor_panel(k1, k2, panel_team(threads_, m));
     }
 
-    // The width of the step at column k0: nb_, or with the look-ahead half of a 256-wide panel
-    // once few rows are left, where the update beside the next panel is too short to hide its
-    // factorization and the narrower panel shortens the chain of panels. Steps only narrow,
-    // from a multiple of nb_ on, so that each half starts inside its own panel of nb_.
+    // The width of the step at column k0: nb_, or with the look-ahead a half of it, or a
+    // quarter, once few rows are left, where the update beside the next panel is too short to
+    // hide its factorization and the narrower panel shortens the chain of panels: a step of
+    // 256 columns or more halves below kNarrowPanelRows rows for each 256 of its width. Steps
+    // only narrow, from a multiple of nb_ on, and each width divides the one before, so that
+    // the steps of a panel of nb_ start inside it and end at its end.
     std::size_t step_width(std::size_t k0) const {
-        if (threads_ < kLookAheadThreads || nb_ < 256 || n_ - k0 >= tuning::kNarrowPanelRows)
-            return nb_;
-        return nb_ / 2;
+        std::size_t w = nb_;
+        if (threads_ >= kLookAheadThreads)
+            while (w >= 256 && n_ - k0 < tuning::kNarrowPanelRows * (w / 256))
+                w /= 2;
+        return w;
     }
 
     // A team of up to `threads` for a panel of `rows` rows: each member with rows enough to

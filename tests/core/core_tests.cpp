@@ -351,6 +351,9 @@ const LargeCase kLargeCases[] = {
     // them), and from the second panel on in the larger system.
     {"wide panels on several threads", 700, 7, {1, 4, 7}, 256},
     {"wide panels halved after the first steps", 1600, 11, {4, 7}, 256},
+    // The 512-wide panels of the largest systems with threads: halved below 3000 rows, then
+    // quartered below 1500, here from the first panel's second half on.
+    {"widest panels halved, then quartered", 1700, 13, {4, 7}, 512},
 };
 
 class LargeSystems : public ::testing::TestWithParam<LargeCase> {};
