@@ -61,8 +61,16 @@ inline unsigned threads_for(std::size_t n, unsigned asked) {
 // best of each (threads_for's count): 500 1.28 / 1.55 / 1.68 ms, 1000 4.47 / 4.63 / 4.90 ms,
 // 1500 11.4 / 10.9 / 11.4 ms, 2000 19.3 / 17.7 / 18.3 ms; at 4000, alternated harness runs of
 // the elimination alone, best of 3 rounds of 7: 89.9 / 84.6 (192) / 80.5 ms (256).
+// From 6000 with threads, 512: each step's update reads and writes the trailing matrix once
+// from memory, and half as many steps halve that traffic, while the panels (halved and then
+// quartered as the rows run out, step_width in lu.cpp) stay hidden behind the long updates.
+// M2 (a loaded afternoon), B --elim --n 3500,4000,5000 and --n 6000,8000 --threads 0 --widths
+// 256,512 --repeats 15 and 11, best / median: 3500 59.2 / 65.3 against 68.1 / 73.5 ms, 4000
+// 88.4 / 90.8 against 89.2 / 93.2, 5000 149 / 157 against 155 / 166, 6000 244 / 251 against
+// 232 / 243, 8000 512 / 533 against 479 / 511 (an earlier run: 6000 197 / 208 against 190 /
+// 198, 8000 434 / 456 against 424 / 440).
 constexpr std::size_t panel_width(std::size_t n, unsigned threads) {
-    if (threads > 1) return n >= 3500 ? 256 : (n >= 1500 ? 128 : 64);
+    if (threads > 1) return n >= 6000 ? 512 : (n >= 3500 ? 256 : (n >= 1500 ? 128 : 64));
     return n >= 1500 ? 256 : (n >= 400 ? 128 : 64);
 }
 // Panel columns at most this wide are eliminated column by column (a leaf of the recursion).
@@ -100,7 +108,8 @@ inline constexpr std::size_t kPackRows = 16 * MR;
 // 83.2, 84.3, 82.2): within the spread.
 inline constexpr std::size_t kSlabLeadBlocks = 2;
 // With the look-ahead, 256-wide panels are factored as two halves once fewer rows than this are
-// left: there the update beside the next panel is too short to hide the panel's factorization.
+// left (512-wide ones below twice this, and in quarters below it): there the update beside the
+// next panel is too short to hide the panel's factorization.
 // M2, the elimination alone at order 4000 on 15 threads, rebuilt with 0 (never), 1500 and 2500,
 // best of 5 alternated rounds of 7 runs: 82.3, 80.5 and 82.5 ms (medians 88.1, 83.2, 86.0); at
 // 8000 433 against 441 ms, within the spread.
