@@ -148,7 +148,13 @@ inline constexpr std::size_t kTriangleBlock = 256;
 // M2, the estimate alone right after a solve on all threads (medians of 15, asked 1, 2, 4 and
 // the core's choice in turn): 4 threads within 5 % of the best from order 500 to 2000, the
 // core's choice 10-20 % slower up to 1200; from 3000 on all threads are faster (4.8 against
-// 5.8 ms).
+// 5.8 ms). Beside the back substitution (lu.cpp), on at most the threads less the one that
+// back-substitutes: M2, what the estimate adds to a solve with a report on the core's choice of
+// threads, estimate threads 1 / 2 / 4 / 8 / 14 (capped at the threads less one) alternated in
+// one process, medians of 31: 500 0.114 / 0.061 / 0.078 / 0.077 / 0.060 ms, 1000 0.225 / 0.004
+// / 0.147 / −0.097 / −0.077, 1500 0.651 / 0.239 / −0.104 / −0.047 / 0.012, 2000 2.95 / 0.23 /
+// −0.24 / −0.02 / −0.05 (a loaded machine: below ±0.15 ms is noise); one thread is the only
+// count clearly worse, and 4 stays.
 inline constexpr std::size_t kEstimateFewThreadsBelow = 2500;
 inline constexpr unsigned kEstimateFewThreads = 4;
 inline unsigned estimate_threads(std::size_t n, unsigned asked) {
