@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -248,7 +249,9 @@ double sign_of(double v) {
 
 double detail::estimate_reciprocal_condition(const Kernels& kern, unsigned threads, std::size_t n,
                                              const double* lu, const Report& report,
-                                             std::vector<double> x, std::vector<double> check) {
+                                             std::vector<double> x,
+                                             const std::vector<double>& check,
+                                             const std::function<void()>& wait_for_check) {
     if (!(report.a_norm1 > 0.0)) return 0.0;
     for (std::size_t k = 0; k < n; ++k)
         if (lu[k * n + k] == 0.0) return 0.0;
@@ -303,6 +306,7 @@ double detail::estimate_reciprocal_condition(const Kernels& kern, unsigned threa
             j = largest_at(x);
             if (x[last] == std::fabs(x[j]) || step >= kMaxSteps) break;
         }
+        if (wait_for_check) wait_for_check();
         estimate = std::max(estimate, 2.0 * (sum_of_magnitudes(check) / double(3 * n)));
     }
     if (!std::isfinite(estimate) || !(estimate > 0.0)) return 0.0;
@@ -329,7 +333,7 @@ double reciprocal_condition(std::size_t n, const double* lu, const Report& repor
     detail::solve_lower(kern, threads, n, lu, both);
     detail::solve_upper(kern, threads, n, lu, both);
     return detail::estimate_reciprocal_condition(kern, threads, n, lu, report, std::move(first),
-                                                 std::move(check));
+                                                 check);
 }
 
 double backward_error(double residual, double a_norm, double x_norm, double b_norm) {

@@ -7,6 +7,7 @@
 #include "linear_system.h"
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -52,9 +53,12 @@ void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n
 
 // reciprocal_condition's estimate on `threads` threads as given, from the factors lu and the
 // report of their solve, x and check being its first two vectors with A⁻¹ applied (as the
-// report's estimate_first and estimate_check). The caller keeps the workers awake.
+// report's estimate_first and estimate_check). The check is read last of all, after
+// wait_for_check() when there is one: another thread may still be making it. The caller keeps
+// the workers awake.
 double estimate_reciprocal_condition(const Kernels& kern, unsigned threads, std::size_t n,
                                      const double* lu, const Report& report, std::vector<double> x,
-                                     std::vector<double> check);
+                                     const std::vector<double>& check,
+                                     const std::function<void()>& wait_for_check = {});
 
 } // namespace solver::detail

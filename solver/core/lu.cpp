@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -625,24 +626,32 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
         upper_finite = kern.back_substitute_beside(n, a, b, x, tuning::kTriangleBlock, 2, both);
         lower_non_finite = e.finish_lower_and_find_non_finite(1);
     } else {
-        // The back substitution is one long chain of fmas on one thread: the others complete
-        // L, undo U for the two vectors and make the whole condition estimate meanwhile, with
-        // the same bits as the one-thread sweep and as reciprocal_condition.
+        // The back substitution is one long chain of fmas on one thread, which undoes U for
+        // the check beside x as on one thread; the others complete L, undo U for the first
+        // vector and make the whole condition estimate meanwhile, with the same bits as the
+        // one-thread sweep and as reciprocal_condition. The check is read last.
         const unsigned others = threads - 1;
+        std::atomic<bool> check_made{false};
         run_beside(
             threads,
             [&] {
+                double* const c[] = {check.data()};
                 upper_finite =
-                    kern.back_substitute_beside(n, a, b, x, tuning::kTriangleBlock, 0, nullptr);
+                    kern.back_substitute_beside(n, a, b, x, tuning::kTriangleBlock, 1, c);
+                check_made.store(true, std::memory_order_release);
             },
             [&] {
                 lower_non_finite = e.finish_lower_and_find_non_finite(others);
                 const unsigned t = std::min(tuning::estimate_threads(n, threads), others);
-                solve_upper(kern, t, n, a, both);
+                double* const f[] = {first.data()};
+                solve_upper(kern, t, n, a, f);
                 // With L finite, as reciprocal_condition would make it once U is known to be.
                 if (estimate && !lower_non_finite)
                     report->rcond =
-                        estimate_reciprocal_condition(kern, t, n, a, *report, first, check);
+                        estimate_reciprocal_condition(kern, t, n, a, *report, first, check, [&] {
+                            while (!check_made.load(std::memory_order_acquire))
+                                std::this_thread::yield();
+                        });
             });
     }
     report->eliminated_non_finite = lower_non_finite || !upper_finite;
