@@ -130,15 +130,7 @@ void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const dou
                  std::span<double* const> vs, std::size_t block, std::size_t task) {
     const auto triangle = [&](Range r) {
         for (double* v : vs)
-            for (std::size_t q1 = r.end; q1 > r.begin;) {
-                const std::size_t q0 = q1 - r.begin > 4 ? q1 - 4 : r.begin;
-                kern.update_vector(q1 - q0, r.end - q1, lu + q0 * n + q1, n, v + q1, v + q0);
-                for (std::size_t i = q1; i-- > q0;) {
-                    kern.update_vector(1, q1 - i - 1, lu + i * n + i + 1, n, v + i + 1, v + i);
-                    v[i] /= lu[i * n + i];
-                }
-                q1 = q0;
-            }
+            kern.upper_block_triangle(r.end - r.begin, lu + r.begin * n + r.begin, n, v + r.begin);
     };
     const auto update = [&](Range r, std::size_t first, std::size_t last) {
         for (double* v : vs)
@@ -152,6 +144,11 @@ void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n
                             std::span<double* const> vs, std::size_t block, std::size_t task) {
     // A few rows at a time: their own triangle first, then their updates of the entries after
     // them in one sweep, in the same increasing order.
+    if (threads <= 1) {
+        for (double* v : vs)
+            kern.upper_transposed_solve(n, lu, n, v);
+        return;
+    }
     constexpr std::size_t group = tuning::kTransposedGroupRows;
     const auto triangle = [&](Range r) {
         for (double* v : vs)
@@ -176,6 +173,11 @@ void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n
 
 void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                             std::span<double* const> vs, std::size_t block, std::size_t task) {
+    if (threads <= 1) {
+        for (double* v : vs)
+            kern.lower_transposed_solve(n, lu, n, v, block);
+        return;
+    }
     // Rows downwards; with a kernel that sweeps upwards, a few at a time: their own triangle
     // first, then their updates of the entries before them in one sweep, in the same order.
     constexpr std::size_t group = tuning::kTransposedGroupRows;
