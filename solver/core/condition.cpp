@@ -106,7 +106,12 @@ void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const dou
                  std::span<double* const> vs, std::size_t block, std::size_t task,
                  std::size_t from) {
     // Each entry takes the updates of the rows above it in increasing order, whatever the
-    // groups.
+    // groups. One vector on one thread: from its first block on in one call.
+    if (threads <= 1 && vs.size() == 1) {
+        const std::size_t start = from / block * block;
+        if (start < n) kern.lower_solve(n - start, lu + start * n + start, n, vs[0] + start);
+        return;
+    }
     constexpr std::size_t group = tuning::kLowerGroupRows;
     const auto triangle = [&](Range r) {
         for (double* v : vs)

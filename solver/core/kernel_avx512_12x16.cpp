@@ -442,6 +442,36 @@ void upper_block_triangle(std::size_t m, const double* u, std::size_t ldu, doubl
     }
 }
 
+// Rows [a, b) take the updates of the rows from a up to each, in increasing order.
+inline void lower_triangle_rows(std::size_t a, std::size_t b, const double* l, std::size_t ldl,
+                                double* v) {
+    for (std::size_t i = a + 1; i < b; ++i) {
+        const double* li = l + i * ldl;
+        double yi = v[i];
+        for (std::size_t s = a; s < i; ++s)
+            yi = std::fma(-li[s], v[s], yi);
+        v[i] = yi;
+    }
+}
+
+// Sixteen rows at a time: their updates from every row above the group in two chains of 8 × 8
+// transposed blocks, then the group's own triangle, its second half taking the first half's
+// eight rows as one more block. The next group's long chains do not wait for this group until
+// their last blocks, so they run beside its triangle.
+void lower_solve(std::size_t m, const double* l, std::size_t ldl, double* v) {
+    std::size_t q0 = 0;
+    for (; q0 + 16 <= m; q0 += 16) {
+        update_rows<2>(q0, q0, l, ldl, v, v);
+        lower_triangle_rows(q0, q0 + 8, l, ldl, v);
+        update_rows<1>(q0 + 8, 8, l + q0, ldl, v + q0, v);
+        lower_triangle_rows(q0 + 8, q0 + 16, l, ldl, v);
+    }
+    if (q0 < m) {
+        update_vector(m - q0, q0, l + q0 * ldl, ldl, v, v + q0);
+        lower_triangle_rows(q0, m, l, ldl, v);
+    }
+}
+
 } // namespace avx512_12x16
 
 const Kernels* avx512_kernels() {
@@ -460,6 +490,7 @@ const Kernels* avx512_kernels() {
         w.upper_transposed_solve = avx512_12x16::upper_transposed_solve;
         w.lower_transposed_solve = avx512_12x16::lower_transposed_solve;
         w.upper_block_triangle = avx512_12x16::upper_block_triangle;
+        w.lower_solve = avx512_12x16::lower_solve;
         return w;
     }();
     return &k;

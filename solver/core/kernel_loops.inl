@@ -355,6 +355,22 @@ inline void upper_block_triangle(std::size_t m, const double* u, std::size_t ldu
     }
 }
 
+inline void lower_solve(std::size_t m, const double* l, std::size_t ldl, double* v) {
+    // Four rows at a time: their updates from the rows above them as independent chains, then
+    // among themselves.
+    for (std::size_t q0 = 0; q0 < m; q0 += 4) {
+        const std::size_t q1 = q0 + 4 < m ? q0 + 4 : m;
+        update_vector(q1 - q0, q0, l + q0 * ldl, ldl, v, v + q0);
+        for (std::size_t i = q0 + 1; i < q1; ++i) {
+            const double* li = l + i * ldl;
+            double yi = v[i];
+            for (std::size_t s = q0; s < i; ++s)
+                yi = std::fma(-li[s], v[s], yi);
+            v[i] = yi;
+        }
+    }
+}
+
 // With Check, also tells whether every entry of U it read (all of the upper triangle) is
 // finite: an entry times zero is NaN exactly when the entry is not finite, and a sum of them
 // stays NaN. That sum is a chain of its own, shorter than the chain of fmas beside it.

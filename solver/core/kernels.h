@@ -116,6 +116,8 @@ struct Kernels {
     // [q1, m) in increasing order, then those in (i, q1), one fma each, and is then divided by
     // u[i][i].
     void (*upper_block_triangle)(std::size_t m, const double* u, std::size_t ldu, double* v);
+    // L⁻¹ v over m entries (L unit lower): v[i] -= l[i][s]·v[s], one fma per s in increasing s.
+    void (*lower_solve)(std::size_t m, const double* l, std::size_t ldl, double* v);
 };
 
 const Kernels& portable_kernels();
