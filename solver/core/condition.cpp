@@ -49,10 +49,11 @@ double one_norm(unsigned threads, std::size_t n, const double* a) {
 // it. So the triangles, whose rows depend on each other, run beside the parallel updates
 // instead of between them, and a solve takes one parallel phase per block.
 //
-// On one thread there are no phases to share out: each solve of one vector is one call of the
-// kernels' own loops, which give every entry the same updates in the same order (U⁻¹ and L⁻ᵀ
-// by the same blocks) without a call per group of rows, and with each group's dependent steps
-// next to independent work of the group after it.
+// On one thread there are no phases to share out: L⁻¹ of one vector, U⁻ᵀ and L⁻ᵀ are each one
+// call of the kernels' own loops, which give every entry the same updates in the same order
+// (L⁻ᵀ by the same blocks) without a call per group of rows, and with each group's dependent
+// steps next to independent work of the group after it. U⁻¹ keeps its blocks, each triangle in
+// one call: its order of updates makes each triangle one chain of dependent steps anyway.
 
 namespace {
 
