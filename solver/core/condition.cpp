@@ -49,6 +49,12 @@ double one_norm(unsigned threads, std::size_t n, const double* a) {
 // phase updates them and solves the triangle, while the other tasks update the entries after
 // it. So the triangles, whose rows depend on each other, run beside the parallel updates
 // instead of between them, and a solve takes one parallel phase per block.
+//
+// On one thread there are no phases to share out: L⁻¹ of one vector, U⁻ᵀ and L⁻ᵀ are each one
+// call of the kernels' own loops, which give every entry the same updates in the same order
+// (L⁻ᵀ by the same blocks) without a call per group of rows, and with each group's dependent
+// steps next to independent work of the group after it. U⁻¹ keeps its blocks, each triangle in
+// one call: its order of updates makes each triangle one chain of dependent steps anyway.
 
 namespace {
 
@@ -107,7 +113,12 @@ void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const dou
                  std::span<double* const> vs, std::size_t block, std::size_t task,
                  std::size_t from) {
     // Each entry takes the updates of the rows above it in increasing order, whatever the
-    // groups.
+    // groups. One vector on one thread: from its first block on in one call.
+    if (threads <= 1 && vs.size() == 1) {
+        const std::size_t start = from / block * block;
+        if (start < n) kern.lower_solve(n - start, lu + start * n + start, n, vs[0] + start);
+        return;
+    }
     constexpr std::size_t group = tuning::kLowerGroupRows;
     const auto triangle = [&](Range r) {
         for (double* v : vs)
@@ -131,15 +142,7 @@ void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const dou
                  std::span<double* const> vs, std::size_t block, std::size_t task) {
     const auto triangle = [&](Range r) {
         for (double* v : vs)
-            for (std::size_t q1 = r.end; q1 > r.begin;) {
-                const std::size_t q0 = q1 - r.begin > 4 ? q1 - 4 : r.begin;
-                kern.update_vector(q1 - q0, r.end - q1, lu + q0 * n + q1, n, v + q1, v + q0);
-                for (std::size_t i = q1; i-- > q0;) {
-                    kern.update_vector(1, q1 - i - 1, lu + i * n + i + 1, n, v + i + 1, v + i);
-                    v[i] /= lu[i * n + i];
-                }
-                q1 = q0;
-            }
+            kern.upper_block_triangle(r.end - r.begin, lu + r.begin * n + r.begin, n, v + r.begin);
     };
     const auto update = [&](Range r, std::size_t first, std::size_t last) {
         for (double* v : vs)
@@ -153,6 +156,11 @@ void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n
                             std::span<double* const> vs, std::size_t block, std::size_t task) {
     // A few rows at a time: their own triangle first, then their updates of the entries after
     // them in one sweep, in the same increasing order.
+    if (threads <= 1) {
+        for (double* v : vs)
+            kern.upper_transposed_solve(n, lu, n, v);
+        return;
+    }
     constexpr std::size_t group = tuning::kTransposedGroupRows;
     const auto triangle = [&](Range r) {
         for (double* v : vs)
@@ -177,6 +185,11 @@ void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n
 
 void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                             std::span<double* const> vs, std::size_t block, std::size_t task) {
+    if (threads <= 1) {
+        for (double* v : vs)
+            kern.lower_transposed_solve(n, lu, n, v, block);
+        return;
+    }
     // Rows downwards; with a kernel that sweeps upwards, a few at a time: their own triangle
     // first, then their updates of the entries before them in one sweep, in the same order.
     constexpr std::size_t group = tuning::kTransposedGroupRows;

@@ -5,6 +5,7 @@
 #include "kernels.h"
 #include "truncated_difference.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -207,6 +208,25 @@ void update_vector_many(std::size_t m, std::size_t kc, const double* l, std::siz
 void update_vector_transposed(std::size_t m, std::size_t kc, const double* u, std::size_t ldu,
                               const double* v, double* y) {
     std::size_t s = 0;
+    for (; s + 8 <= kc; s += 8) {
+        const double* us = u + s * ldu;
+        __m512d w[8];
+        for (int k = 0; k < 8; ++k)
+            w[k] = _mm512_set1_pd(v[s + k]);
+        std::size_t i = 0;
+        for (; i + 8 <= m; i += 8) {
+            __m512d yi = _mm512_loadu_pd(y + i);
+            for (int k = 0; k < 8; ++k)
+                yi = _mm512_fnmadd_pd(_mm512_loadu_pd(us + k * ldu + i), w[k], yi);
+            _mm512_storeu_pd(y + i, yi);
+        }
+        for (; i < m; ++i) {
+            double yi = y[i];
+            for (int k = 0; k < 8; ++k)
+                yi = std::fma(-us[k * ldu + i], v[s + k], yi);
+            y[i] = yi;
+        }
+    }
     for (; s + 4 <= kc; s += 4) {
         const double* u0 = u + s * ldu;
         const double* u1 = u0 + ldu;
@@ -279,6 +299,179 @@ void update_vector_transposed_up(std::size_t m, std::size_t kc, const double* u,
         update_vector_transposed(m, 1, u - s * ldu, ldu, v - s, y);
 }
 
+// The first `count` (< 8) lanes.
+inline __mmask8 first_lanes(std::size_t count) {
+    return static_cast<__mmask8>((1u << count) - 1u);
+}
+
+// Entries [a, b) of y take rows u[0], u[ldu], … u[7·ldu] of u (columns as y's entries), in
+// that order, times w[0..7]; each entry one fnmadd per row, the last entries in masked lanes.
+inline void sweep8(const double* u, std::size_t ldu, const __m512d* w, std::size_t a, std::size_t b,
+                   double* y) {
+    std::size_t i = a;
+    for (; i + 8 <= b; i += 8) {
+        __m512d yi = _mm512_loadu_pd(y + i);
+        for (int k = 0; k < 8; ++k)
+            yi = _mm512_fnmadd_pd(_mm512_loadu_pd(u + k * ldu + i), w[k], yi);
+        _mm512_storeu_pd(y + i, yi);
+    }
+    if (i < b) {
+        const __mmask8 lanes = first_lanes(b - i);
+        __m512d yi = _mm512_maskz_loadu_pd(lanes, y + i);
+        for (int k = 0; k < 8; ++k)
+            yi = _mm512_fnmadd_pd(_mm512_maskz_loadu_pd(lanes, u + k * ldu + i), w[k], yi);
+        _mm512_mask_storeu_pd(y + i, lanes, yi);
+    }
+}
+
+// The same with the rows taken upwards: u[0], u[-ldu], … u[-7·ldu].
+inline void sweep8_up(const double* u, std::size_t ldu, const __m512d* w, std::size_t a,
+                      std::size_t b, double* y) {
+    std::size_t i = a;
+    for (; i + 8 <= b; i += 8) {
+        __m512d yi = _mm512_loadu_pd(y + i);
+        for (int k = 0; k < 8; ++k)
+            yi = _mm512_fnmadd_pd(_mm512_loadu_pd(u - k * ldu + i), w[k], yi);
+        _mm512_storeu_pd(y + i, yi);
+    }
+    if (i < b) {
+        const __mmask8 lanes = first_lanes(b - i);
+        __m512d yi = _mm512_maskz_loadu_pd(lanes, y + i);
+        for (int k = 0; k < 8; ++k)
+            yi = _mm512_fnmadd_pd(_mm512_maskz_loadu_pd(lanes, u - k * ldu + i), w[k], yi);
+        _mm512_mask_storeu_pd(y + i, lanes, yi);
+    }
+}
+
+// Eight rows at a time: the group's own triangle (divisions and the updates among its rows),
+// then its updates of the entries after it. Those of the next group come first, so that its
+// chain of divisions runs beside the rest of the sweep.
+void upper_transposed_solve(std::size_t m, const double* u, std::size_t ldu, double* v) {
+    const auto own = [&](std::size_t q0, std::size_t q1) {
+        for (std::size_t j = q0; j < q1; ++j) {
+            const double* uj = u + j * ldu;
+            const double vj = v[j] / uj[j];
+            v[j] = vj;
+            for (std::size_t i = j + 1; i < q1; ++i)
+                v[i] = std::fma(-uj[i], vj, v[i]);
+        }
+    };
+    std::size_t q0 = 0, q1 = std::min<std::size_t>(m, 8);
+    own(q0, q1);
+    while (q1 < m) {
+        const std::size_t next = std::min(m, q1 + 8);
+        __m512d w[8];
+        for (int k = 0; k < 8; ++k)
+            w[k] = _mm512_set1_pd(v[q0 + k]);
+        const double* rows = u + q0 * ldu;
+        sweep8(rows, ldu, w, q1, next, v);
+        own(q1, next);
+        sweep8(rows, ldu, w, next, m, v);
+        q0 = q1;
+        q1 = next;
+    }
+}
+
+void lower_transposed_solve(std::size_t m, const double* l, std::size_t ldl, double* v,
+                            std::size_t block) {
+    for (std::size_t i1 = m; i1 > 0;) {
+        const std::size_t i0 = i1 > block ? i1 - block : 0;
+        // The block's triangle by groups of eight rows from its end: a group's updates among
+        // its own rows, then its updates of the entries before it in the block, the next
+        // group's first.
+        const auto own = [&](std::size_t q0, std::size_t q1) {
+            for (std::size_t j = q1; j-- > q0 + 1;) {
+                const double* lj = l + j * ldl;
+                const double vj = v[j];
+                for (std::size_t i = q0; i < j; ++i)
+                    v[i] = std::fma(-lj[i], vj, v[i]);
+            }
+        };
+        std::size_t q1 = i1, q0 = i1 - i0 > 8 ? i1 - 8 : i0;
+        own(q0, q1);
+        while (q0 > i0) {
+            const std::size_t next = q0 - i0 > 8 ? q0 - 8 : i0;
+            __m512d w[8];
+            for (int k = 0; k < 8; ++k)
+                w[k] = _mm512_set1_pd(v[q1 - 1 - k]);
+            const double* rows = l + (q1 - 1) * ldl;
+            sweep8_up(rows, ldl, w, next, q0, v);
+            own(next, q0);
+            sweep8_up(rows, ldl, w, i0, next, v);
+            q1 = q0;
+            q0 = next;
+        }
+        // The entries before the block take its rows in increasing order, eight per sweep.
+        std::size_t s = i0;
+        for (; s + 8 <= i1; s += 8) {
+            __m512d w[8];
+            for (int k = 0; k < 8; ++k)
+                w[k] = _mm512_set1_pd(v[s + k]);
+            sweep8(l + s * ldl, ldl, w, 0, i0, v);
+        }
+        if (s < i1) update_vector_transposed(i0, i1 - s, l + s * ldl, ldl, v + s, v);
+        i1 = i0;
+    }
+}
+
+void upper_block_triangle(std::size_t m, const double* u, std::size_t ldu, double* v) {
+    for (std::size_t q1 = m; q1 > 0;) {
+        const std::size_t q0 = q1 > 4 ? q1 - 4 : 0;
+        // The group's rows after it first: four independent chains (fewer for the last group).
+        const double* r[4];
+        double y[4];
+        for (std::size_t t = 0; t < 4; ++t) {
+            r[t] = u + (q0 + std::min(t, q1 - q0 - 1)) * ldu;
+            y[t] = v[q0 + std::min(t, q1 - q0 - 1)];
+        }
+        for (std::size_t s = q1; s < m; ++s) {
+            const double vs = v[s];
+            y[0] = std::fma(-r[0][s], vs, y[0]);
+            y[1] = std::fma(-r[1][s], vs, y[1]);
+            y[2] = std::fma(-r[2][s], vs, y[2]);
+            y[3] = std::fma(-r[3][s], vs, y[3]);
+        }
+        for (std::size_t i = q1; i-- > q0;) {
+            const double* ui = u + i * ldu;
+            double vi = y[i - q0];
+            for (std::size_t s = i + 1; s < q1; ++s)
+                vi = std::fma(-ui[s], v[s], vi);
+            v[i] = vi / ui[i];
+        }
+        q1 = q0;
+    }
+}
+
+// Rows [a, b) take the updates of the rows from a up to each, in increasing order.
+inline void lower_triangle_rows(std::size_t a, std::size_t b, const double* l, std::size_t ldl,
+                                double* v) {
+    for (std::size_t i = a + 1; i < b; ++i) {
+        const double* li = l + i * ldl;
+        double yi = v[i];
+        for (std::size_t s = a; s < i; ++s)
+            yi = std::fma(-li[s], v[s], yi);
+        v[i] = yi;
+    }
+}
+
+// Sixteen rows at a time: their updates from every row above the group in two chains of 8 × 8
+// transposed blocks, then the group's own triangle, its second half taking the first half's
+// eight rows as one more block. The next group's long chains do not wait for this group until
+// their last blocks, so they run beside its triangle.
+void lower_solve(std::size_t m, const double* l, std::size_t ldl, double* v) {
+    std::size_t q0 = 0;
+    for (; q0 + 16 <= m; q0 += 16) {
+        update_rows<2>(q0, q0, l, ldl, v, v);
+        lower_triangle_rows(q0, q0 + 8, l, ldl, v);
+        update_rows<1>(q0 + 8, 8, l + q0, ldl, v + q0, v);
+        lower_triangle_rows(q0 + 8, q0 + 16, l, ldl, v);
+    }
+    if (q0 < m) {
+        update_vector(m - q0, q0, l + q0 * ldl, ldl, v, v + q0);
+        lower_triangle_rows(q0, m, l, ldl, v);
+    }
+}
+
 } // namespace avx512_12x16
 
 const Kernels* avx512_kernels() {
@@ -294,6 +487,10 @@ const Kernels* avx512_kernels() {
         w.update_vector_many = avx512_12x16::update_vector_many;
         w.update_vector_transposed = avx512_12x16::update_vector_transposed;
         w.update_vector_transposed_up = avx512_12x16::update_vector_transposed_up;
+        w.upper_transposed_solve = avx512_12x16::upper_transposed_solve;
+        w.lower_transposed_solve = avx512_12x16::lower_transposed_solve;
+        w.upper_block_triangle = avx512_12x16::upper_block_triangle;
+        w.lower_solve = avx512_12x16::lower_solve;
         return w;
     }();
     return &k;

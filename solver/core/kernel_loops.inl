@@ -307,6 +307,70 @@ inline void update_vector_transposed(std::size_t m, std::size_t kc, const double
     }
 }
 
+inline void upper_transposed_solve(std::size_t m, const double* u, std::size_t ldu, double* v) {
+    // Each entry, once final, updates all the entries after it: those take their updates in
+    // increasing s.
+    for (std::size_t j = 0; j < m; ++j) {
+        const double* uj = u + j * ldu;
+        const double vj = v[j] / uj[j];
+        v[j] = vj;
+        for (std::size_t i = j + 1; i < m; ++i)
+            v[i] = std::fma(-uj[i], vj, v[i]);
+    }
+}
+
+inline void lower_transposed_solve(std::size_t m, const double* l, std::size_t ldl, double* v,
+                                   std::size_t block) {
+    for (std::size_t i1 = m; i1 > 0;) {
+        const std::size_t i0 = i1 > block ? i1 - block : 0;
+        for (std::size_t j = i1; j-- > i0 + 1;) {
+            const double* lj = l + j * ldl;
+            const double vj = v[j];
+            for (std::size_t i = i0; i < j; ++i)
+                v[i] = std::fma(-lj[i], vj, v[i]);
+        }
+        for (std::size_t s = i0; s < i1; ++s) {
+            const double* ls = l + s * ldl;
+            const double vs = v[s];
+            for (std::size_t r = 0; r < i0; ++r)
+                v[r] = std::fma(-ls[r], vs, v[r]);
+        }
+        i1 = i0;
+    }
+}
+
+inline void upper_block_triangle(std::size_t m, const double* u, std::size_t ldu, double* v) {
+    for (std::size_t q1 = m; q1 > 0;) {
+        const std::size_t q0 = q1 > 4 ? q1 - 4 : 0;
+        // The group's rows after it first, as independent chains.
+        update_vector(q1 - q0, m - q1, u + q0 * ldu + q1, ldu, v + q1, v + q0);
+        for (std::size_t i = q1; i-- > q0;) {
+            const double* ui = u + i * ldu;
+            double vi = v[i];
+            for (std::size_t s = i + 1; s < q1; ++s)
+                vi = std::fma(-ui[s], v[s], vi);
+            v[i] = vi / ui[i];
+        }
+        q1 = q0;
+    }
+}
+
+inline void lower_solve(std::size_t m, const double* l, std::size_t ldl, double* v) {
+    // Four rows at a time: their updates from the rows above them as independent chains, then
+    // among themselves.
+    for (std::size_t q0 = 0; q0 < m; q0 += 4) {
+        const std::size_t q1 = q0 + 4 < m ? q0 + 4 : m;
+        update_vector(q1 - q0, q0, l + q0 * ldl, ldl, v, v + q0);
+        for (std::size_t i = q0 + 1; i < q1; ++i) {
+            const double* li = l + i * ldl;
+            double yi = v[i];
+            for (std::size_t s = q0; s < i; ++s)
+                yi = std::fma(-li[s], v[s], yi);
+            v[i] = yi;
+        }
+    }
+}
+
 // The chain of fmas leaves the memory idle: while it goes along row k it brings in row k − 1,
 // the same columns a line at a time, so that no row starts by waiting for memory.
 inline void back_substitute(std::size_t n, const double* a, const double* b, double* x) {

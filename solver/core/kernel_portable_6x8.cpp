@@ -53,7 +53,11 @@ const Kernels& portable_kernels() {
                            nullptr,
                            nullptr,
                            portable_6x8::to_columns,
-                           portable_6x8::eliminate_columns};
+                           portable_6x8::eliminate_columns,
+                           portable_6x8::upper_transposed_solve,
+                           portable_6x8::lower_transposed_solve,
+                           portable_6x8::upper_block_triangle,
+                           portable_6x8::lower_solve};
     return k;
 }
 

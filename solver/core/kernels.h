@@ -101,6 +101,25 @@ struct Kernels {
     void (*eliminate_columns)(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
                               std::size_t k, std::size_t w, const double* seg, bool search,
                               double* best_v, std::size_t* best_r);
+
+    // The condition estimate's solves on one thread, each in one call (u's and l's row s at
+    // u + s·ldu and l + s·ldl, the triangle's first diagonal entry at u and l).
+    // U⁻ᵀ v over m entries: v[j] = (v[j] - sum over s < j of u[s][j]·v[s]) / u[j][j], one fma
+    // per s in increasing s, then the division.
+    void (*upper_transposed_solve)(std::size_t m, const double* u, std::size_t ldu, double* v);
+    // L⁻ᵀ v over m entries (L unit lower) by blocks of `block` entries from the end: entry i
+    // takes v[i] -= l[j][i]·v[j], one fma per row j, first for the rows of each later block,
+    // the farthest block first and each block's rows in increasing order, then for the rows of
+    // its own block from the block's end down to i + 1.
+    void (*lower_transposed_solve)(std::size_t m, const double* l, std::size_t ldl, double* v,
+                                   std::size_t block);
+    // U⁻¹'s triangle of one block of m entries, which have every later block's updates: by
+    // groups of four entries from the end, entry i of the group [q0, q1) takes the rows s in
+    // [q1, m) in increasing order, then those in (i, q1), one fma each, and is then divided by
+    // u[i][i].
+    void (*upper_block_triangle)(std::size_t m, const double* u, std::size_t ldu, double* v);
+    // L⁻¹ v over m entries (L unit lower): v[i] -= l[i][s]·v[s], one fma per s in increasing s.
+    void (*lower_solve)(std::size_t m, const double* l, std::size_t ldl, double* v);
 };
 
 const Kernels& portable_kernels();

@@ -162,6 +162,8 @@ inline unsigned estimate_threads(std::size_t n, unsigned asked) {
     return n < kEstimateFewThreadsBelow ? std::min(t, kEstimateFewThreads) : t;
 }
 inline constexpr std::size_t kUpdateTaskWidth = 256;
+// The two group sizes below are those of the solves with threads; on one thread each solve is
+// one call of the kernel's own loops (kernels.h, lower_solve and the others).
 // Rows of L⁻¹'s triangle that take the updates of the rows above them in one call (L⁻¹ alone:
 // U⁻¹'s groups of four are part of its order of operations). Each entry's updates come in the
 // same order with any group, so this moves time only: 16 fills the AVX-512 variant's two

@@ -667,6 +667,59 @@ TEST(ConditionEstimate, SolvesWithTheFactorsUndoTheMatrix) {
     }
 }
 
+// One thread takes each solve in its own loops, several threads by the phases of the blocks:
+// the same bits either way, for the table's block and task and for odd ones whose blocks and
+// groups do not line up with the kernels' registers, with every kernel variant and against the
+// portable one.
+TEST(ConditionEstimate, SolvesGiveTheSameBitsOnOneThreadAsOnSeveral) {
+    using Solve = void (*)(const solver::detail::Kernels&, unsigned, std::size_t, const double*,
+                           double*, std::size_t, std::size_t);
+    const struct {
+        const char* name;
+        Solve solve;
+    } solves[] = {{"L", solver::detail::solve_lower},
+                  {"U", solver::detail::solve_upper},
+                  {"U transposed", solver::detail::solve_upper_transposed},
+                  {"L transposed", solver::detail::solve_lower_transposed}};
+    struct Blocks {
+        std::size_t block, task;
+    };
+    const Blocks blocks[] = {
+        {solver::detail::tuning::kTriangleBlock, solver::detail::tuning::kUpdateTaskWidth},
+        {7, 5},
+        {13, 64},
+        {64, 24}};
+    const solver::detail::Kernels& portable = *solver::detail::usable_kernels().front();
+    for (std::size_t n : {1u, 2u, 9u, 31u, 255u, 256u, 257u, 600u}) {
+        const Matrix a = scaled(uniform(n, 40 + unsigned(n)), 1000);
+        const Factored f = factor(n, a, row_sums(n, a));
+        ASSERT_EQ(f.outcome, solver::Outcome::Solved);
+        std::mt19937_64 rng(n + 1);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        std::vector<double> v(n);
+        for (double& e : v)
+            e = u(rng);
+        for (const auto& [name, solve] : solves)
+            for (const auto& [block, task] : blocks) {
+                std::vector<double> want = v;
+                solve(portable, 3, n, f.lu.data(), want.data(), block, task);
+                for (const solver::detail::Kernels* k : solver::detail::usable_kernels())
+                    for (unsigned threads : {1u, 3u}) {
+                        SCOPED_TRACE(std::string(name) + ", n " + std::to_string(n) + ", block " +
+                                     std::to_string(block) + ", task " + std::to_string(task) +
+                                     ", " + k->name + ", threads " + std::to_string(threads));
+                        std::vector<double> got = v;
+                        solve(*k, threads, n, f.lu.data(), got.data(), block, task);
+                        std::size_t differ = 0;
+                        for (std::size_t i = 0; i < n; ++i)
+                            differ += std::bit_cast<std::uint64_t>(got[i]) !=
+                                      std::bit_cast<std::uint64_t>(want[i]);
+                        EXPECT_EQ(differ, 0u);
+                    }
+            }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The backward error
 
