@@ -169,9 +169,9 @@ struct Row {
     std::size_t n;
     unsigned threads;
     double ours, screen, openblas, eigen, dgemm_gflops, adversarial_screen, diagonal_screen;
-    // The solve with a report and the estimate (on several threads the estimate runs inside
-    // it), the estimate asked for after it, and the solve with a report but no estimate.
-    double with_report, rcond, bare_report;
+    // The solve with a report (on several threads the estimate runs inside it), the estimate
+    // asked for after it, and what the estimate adds to the solve with a report (estimate_added).
+    double with_report, rcond, estimate;
     long peak_kib, extra_kib;
 };
 
@@ -192,6 +192,15 @@ void cool_down(unsigned threads) {
     if (threads > 1 && cooldown_ms > 0) usleep(static_cast<useconds_t>(cooldown_ms) * 1000);
 }
 
+// What the condition estimate adds to a solve with a report, from one round's times: where the
+// solve made it (Report::rcond, on several threads) the solve with a report and the call after
+// it less the same solve without the estimate; elsewhere the call after it alone, the solve with
+// a report doing none of its work.
+double estimate_added(const solver::Report& report, double with_report, double rcond,
+                      double without_estimate) {
+    return report.rcond ? with_report + rcond - without_estimate : rcond;
+}
+
 bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
     std::vector<double> a, b;
     random_system(n, a, b);
@@ -209,7 +218,7 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
 
     std::vector<double> wa(n * n), wb(n), x_ours(n), x_report(n), x_blas(n), x_eigen(n);
     std::vector<int> ipiv(n);
-    std::vector<double> t_ours, t_screen, t_blas, t_eigen, t_report, t_rcond, t_bare;
+    std::vector<double> t_ours, t_screen, t_blas, t_eigen, t_report, t_rcond, t_bare, t_estimate;
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep) {
         wa = a, wb = b;
@@ -241,6 +250,8 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
                                              bare, false) == solver::Outcome::Solved &&
              ok;
         t_bare.push_back(seconds_since(t0));
+        t_estimate.push_back(
+            estimate_added(report, t_report.back(), t_rcond.back(), t_bare.back()));
 
         t0 = Clock::now();
         const bool dep = solver::detail::rows_linearly_dependent(kern, threads, n, a.data());
@@ -308,7 +319,7 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
            median(t_diag),
            median(t_report),
            median(t_rcond),
-           median(t_bare),
+           median(t_estimate),
            -1,
            -1};
     peak_memory(n, ours_threads, row.peak_kib, row.extra_kib);
@@ -354,12 +365,12 @@ bool time_solves(std::size_t n, unsigned threads, int repeats,
 // Our solve alone, with a report but no condition estimate, then with a report and the
 // estimate (which on several threads runs inside the solve, beside its back substitution; the
 // call after it then only returns it), nothing else, `repeats` times: the medians, what the
-// estimate adds to the time (the last less the one before), its share of the solve alone, and
+// estimate adds to the time (estimate_added, round by round), its share of the solve alone, and
 // the share of everything the checks add.
 bool time_ours(std::size_t n, unsigned threads, int repeats) {
     std::vector<double> a, b, x(n);
     random_system(n, a, b);
-    std::vector<double> wa(n * n), wb(n), t_plain, t_bare, t_checked;
+    std::vector<double> wa(n * n), wb(n), t_plain, t_bare, t_checked, t_estimate;
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep) {
         wa = a, wb = b;
@@ -383,11 +394,15 @@ bool time_ours(std::size_t n, unsigned threads, int repeats) {
         ok = solver::solve(n, wa.data(), wb.data(), x.data(), threads, report) ==
                  solver::Outcome::Solved &&
              ok;
+        const double with_report = seconds_since(t0);
+        t0 = Clock::now();
         ok = solver::reciprocal_condition(n, wa.data(), report, threads) > 0 && ok;
-        t_checked.push_back(seconds_since(t0));
+        const double rcond = seconds_since(t0);
+        t_checked.push_back(with_report + rcond);
+        t_estimate.push_back(estimate_added(report, with_report, rcond, t_bare.back()));
     }
     const double plain = median(t_plain), bare = median(t_bare), checked = median(t_checked);
-    const double rcond = checked - bare;
+    const double rcond = median(t_estimate);
     std::printf("%6zu %4u %10.5f %10.5f %10.5f %10.5f %7.1f %7.1f\n", n, threads, plain, bare,
                 checked, rcond, 100 * rcond / plain, 100 * (checked - plain) / plain);
     std::fflush(stdout);
@@ -567,8 +582,7 @@ int main(int argc, char** argv) {
         ok = run_size(n, t, repeats, r) && ok;
         const double flops = 2.0 / 3.0 * n * n * n;
         const double gf = flops / r.ours * 1e-9;
-        // What the estimate adds to a solve with a report, wherever it runs.
-        const double estimate = r.with_report + r.rcond - r.bare_report;
+        const double estimate = r.estimate;
         std::printf("%6zu %4u %10.4f %10.4f %10.4f %7.1f %7.3f %7.3f %9.1f %9.3f %7.4f %9.4f "
                     "%9.1f %9.1f %9.4f %9.4f %9.4f %9.4f %7.1f %7.1f\n",
                     n, t, r.ours, r.openblas, r.eigen, gf, r.ours / r.openblas, r.ours / r.eigen,

@@ -142,7 +142,8 @@ void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const dou
                  std::span<double* const> vs, std::size_t block, std::size_t task) {
     const auto triangle = [&](Range r) {
         for (double* v : vs)
-            kern.upper_block_triangle(r.end - r.begin, lu + r.begin * n + r.begin, n, v + r.begin);
+            kern.upper_block_triangle(r.end - r.begin, lu + r.begin * n + r.begin, n, v + r.begin,
+                                      tuning::kUpperGroupRows);
     };
     const auto update = [&](Range r, std::size_t first, std::size_t last) {
         for (double* v : vs)

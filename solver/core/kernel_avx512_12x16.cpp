@@ -151,7 +151,7 @@ void update_vector(std::size_t m, std::size_t kc, const double* l, std::size_t l
         update_rows<2>(i, kc, l, ldl, v, y);
     for (; i + 8 <= m; i += 8)
         update_rows<1>(i, kc, l, ldl, v, y);
-    // The triangles' groups of four rows: four independent chains.
+    // Four rows at a time: four independent chains.
     for (; i + 4 <= m; i += 4) {
         const double* l0 = l + i * ldl;
         const double* l1 = l0 + ldl;
@@ -414,26 +414,15 @@ void lower_transposed_solve(std::size_t m, const double* l, std::size_t ldl, dou
     }
 }
 
-void upper_block_triangle(std::size_t m, const double* u, std::size_t ldu, double* v) {
+void upper_block_triangle(std::size_t m, const double* u, std::size_t ldu, double* v,
+                          std::size_t group) {
     for (std::size_t q1 = m; q1 > 0;) {
-        const std::size_t q0 = q1 > 4 ? q1 - 4 : 0;
-        // The group's rows after it first: four independent chains (fewer for the last group).
-        const double* r[4];
-        double y[4];
-        for (std::size_t t = 0; t < 4; ++t) {
-            r[t] = u + (q0 + std::min(t, q1 - q0 - 1)) * ldu;
-            y[t] = v[q0 + std::min(t, q1 - q0 - 1)];
-        }
-        for (std::size_t s = q1; s < m; ++s) {
-            const double vs = v[s];
-            y[0] = std::fma(-r[0][s], vs, y[0]);
-            y[1] = std::fma(-r[1][s], vs, y[1]);
-            y[2] = std::fma(-r[2][s], vs, y[2]);
-            y[3] = std::fma(-r[3][s], vs, y[3]);
-        }
+        const std::size_t q0 = q1 > group ? q1 - group : 0;
+        // The group's rows after it first, as independent chains: eight rows to a register.
+        update_vector(q1 - q0, m - q1, u + q0 * ldu + q1, ldu, v + q1, v + q0);
         for (std::size_t i = q1; i-- > q0;) {
             const double* ui = u + i * ldu;
-            double vi = y[i - q0];
+            double vi = v[i];
             for (std::size_t s = i + 1; s < q1; ++s)
                 vi = std::fma(-ui[s], v[s], vi);
             v[i] = vi / ui[i];

@@ -339,9 +339,10 @@ inline void lower_transposed_solve(std::size_t m, const double* l, std::size_t l
     }
 }
 
-inline void upper_block_triangle(std::size_t m, const double* u, std::size_t ldu, double* v) {
+inline void upper_block_triangle(std::size_t m, const double* u, std::size_t ldu, double* v,
+                                 std::size_t group) {
     for (std::size_t q1 = m; q1 > 0;) {
-        const std::size_t q0 = q1 > 4 ? q1 - 4 : 0;
+        const std::size_t q0 = q1 > group ? q1 - group : 0;
         // The group's rows after it first, as independent chains.
         update_vector(q1 - q0, m - q1, u + q0 * ldu + q1, ldu, v + q1, v + q0);
         for (std::size_t i = q1; i-- > q0;) {
@@ -398,14 +399,15 @@ inline void back_substitute(std::size_t n, const double* a, const double* b, dou
 // sum is a chain of its own, shorter than the chain of fmas beside it.
 template <std::size_t V>
 inline bool back_substitute_beside_together(std::size_t n, const double* a, const double* b,
-                                            double* x, std::size_t block, double* const* v) {
+                                            double* x, std::size_t block, std::size_t group,
+                                            double* const* v) {
     double seen = 0.0;
     for (std::size_t k = n; k-- > 0;) {
         const double* rk = a + k * n;
-        // Row k's triangle block [r0, r1) counts in blocks from the bottom; its group of four
-        // [q0, q1) counts in fours from the block's bottom.
+        // Row k's triangle block [r0, r1) counts in blocks from the bottom; its group [q0, q1)
+        // in groups from the block's bottom.
         const std::size_t r1 = n - (n - 1 - k) / block * block;
-        const std::size_t q1 = r1 - (r1 - 1 - k) / 4 * 4;
+        const std::size_t q1 = r1 - (r1 - 1 - k) / group * group;
         double s = 0.0;
         double acc[V + 1];
         for (std::size_t q = 0; q < V; ++q)
@@ -437,13 +439,15 @@ inline bool back_substitute_beside_together(std::size_t n, const double* a, cons
 }
 
 inline bool back_substitute_beside(std::size_t n, const double* a, const double* b, double* x,
-                                   std::size_t block, std::size_t count, double* const* v) {
-    if (count == 0) return back_substitute_beside_together<0>(n, a, b, x, block, v);
+                                   std::size_t block, std::size_t group, std::size_t count,
+                                   double* const* v) {
+    if (count == 0) return back_substitute_beside_together<0>(n, a, b, x, block, group, v);
     bool finite = true;
     // x again with each further pair: the same bits each time.
     for (std::size_t q = 0; q < count; q += 2)
-        finite = (count - q >= 2 ? back_substitute_beside_together<2>(n, a, b, x, block, v + q)
-                                 : back_substitute_beside_together<1>(n, a, b, x, block, v + q)) &&
+        finite = (count - q >= 2
+                      ? back_substitute_beside_together<2>(n, a, b, x, block, group, v + q)
+                      : back_substitute_beside_together<1>(n, a, b, x, block, group, v + q)) &&
                  finite;
     return finite;
 }

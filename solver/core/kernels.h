@@ -60,10 +60,12 @@ struct Kernels {
 
     // back_substitute, and beside it in the same sweep up U's rows, U⁻¹ in place on each of
     // the `count` vectors v[q] (none may be x) with each entry's updates in the order of
-    // solve_upper (condition.h) with triangle blocks of `block` rows: the same bits. Returns
-    // whether every entry of a's upper triangle (diagonal included) is finite.
+    // solve_upper (condition.h) with triangle blocks of `block` rows and groups of `group`
+    // (upper_block_triangle): the same bits. Returns whether every entry of a's upper triangle
+    // (diagonal included) is finite.
     bool (*back_substitute_beside)(std::size_t n, const double* a, const double* b, double* x,
-                                   std::size_t block, std::size_t count, double* const* v);
+                                   std::size_t block, std::size_t group, std::size_t count,
+                                   double* const* v);
 
     // The first column c >= 1 where rows p and q (n entries) have a truncated difference
     // unlike the first one; n when there is none.
@@ -114,10 +116,11 @@ struct Kernels {
     void (*lower_transposed_solve)(std::size_t m, const double* l, std::size_t ldl, double* v,
                                    std::size_t block);
     // U⁻¹'s triangle of one block of m entries, which have every later block's updates: by
-    // groups of four entries from the end, entry i of the group [q0, q1) takes the rows s in
+    // groups of `group` entries from the end, entry i of the group [q0, q1) takes the rows s in
     // [q1, m) in increasing order, then those in (i, q1), one fma each, and is then divided by
     // u[i][i].
-    void (*upper_block_triangle)(std::size_t m, const double* u, std::size_t ldu, double* v);
+    void (*upper_block_triangle)(std::size_t m, const double* u, std::size_t ldu, double* v,
+                                 std::size_t group);
     // L⁻¹ v over m entries (L unit lower): v[i] -= l[i][s]·v[s], one fma per s in increasing s.
     void (*lower_solve)(std::size_t m, const double* l, std::size_t ldl, double* v);
 };

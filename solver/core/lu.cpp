@@ -623,7 +623,8 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
     bool upper_finite = true, lower_non_finite = false;
     if (threads < 2) {
         // The two vectors' U⁻¹ in the back substitution's sweep, in the time of x's alone.
-        upper_finite = kern.back_substitute_beside(n, a, b, x, tuning::kTriangleBlock, 2, both);
+        upper_finite = kern.back_substitute_beside(n, a, b, x, tuning::kTriangleBlock,
+                                                   tuning::kUpperGroupRows, 2, both);
         lower_non_finite = e.finish_lower_and_find_non_finite(1);
     } else {
         // The back substitution is one long chain of fmas on one thread, which undoes U for
@@ -636,8 +637,8 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
             threads,
             [&] {
                 double* const c[] = {check.data()};
-                upper_finite =
-                    kern.back_substitute_beside(n, a, b, x, tuning::kTriangleBlock, 1, c);
+                upper_finite = kern.back_substitute_beside(n, a, b, x, tuning::kTriangleBlock,
+                                                           tuning::kUpperGroupRows, 1, c);
                 check_made.store(true, std::memory_order_release);
             },
             [&] {

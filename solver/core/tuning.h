@@ -165,11 +165,22 @@ inline constexpr std::size_t kUpdateTaskWidth = 256;
 // The two group sizes below are those of the solves with threads; on one thread each solve is
 // one call of the kernel's own loops (kernels.h, lower_solve and the others).
 // Rows of L⁻¹'s triangle that take the updates of the rows above them in one call (L⁻¹ alone:
-// U⁻¹'s groups of four are part of its order of operations). Each entry's updates come in the
-// same order with any group, so this moves time only: 16 fills the AVX-512 variant's two
+// U⁻¹'s groups, kUpperGroupRows, are part of its order of operations). Each entry's updates come in
+// the same order with any group, so this moves time only: 16 fills the AVX-512 variant's two
 // registers of eight rows. M2, B --n 500,1000,2000,4000 --threads 1, "rcond[s]" (with U⁻ᵀ's
 // rows four at a time): 0.29 ms → 0.21 ms at order 500.
 inline constexpr std::size_t kLowerGroupRows = 16;
+// Rows of U⁻¹'s triangles that take the updates of the rows after them in one call, then
+// among themselves (upper_block_triangle; the back substitution's sweep makes the estimate's
+// first two vectors in the same order). Part of the estimate's order of operations: each group
+// waits for the one after it, so that the triangles are chains of groups, and fewer, larger
+// groups shorten them (4 before). M2, the estimate alone right after a one-thread solve, groups
+// of 4 / 8 / 16 / 32 alternated in one process, median / best of 31 (a loaded machine): order
+// 500 177 / 156 / 154 / 164 µs (best 155 / 140 / 136 / 150), 1000 657 / 584 / 638 / 610 µs (best
+// 445 / 458 / 448 / 465), 2000 within the spread. The estimate is as close to the exact
+// condition numbers with 16 as with 4 (ConditionEstimate.AsCloseAsOnTheFactorsAlone: geometric
+// mean 0.9531 and worst case 0.3184 either way).
+inline constexpr std::size_t kUpperGroupRows = 16;
 // Rows of U⁻ᵀ's and L⁻ᵀ's triangles solved among themselves before they update the rest of
 // their block in one sweep (any group gives the same order of updates). 4 matches the AVX-512
 // sweeps, which take four rows per pass over y. M2, the estimate alone at order 500 on one

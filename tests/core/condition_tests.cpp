@@ -343,10 +343,11 @@ void plain_lower(std::size_t n, const double* lu, std::vector<double>& v) {
 
 void plain_upper(std::size_t n, const double* lu, std::vector<double>& v) {
     constexpr std::size_t block = solver::detail::tuning::kTriangleBlock;
+    constexpr std::size_t group = solver::detail::tuning::kUpperGroupRows;
     for (std::size_t i1 = n, i0; i1 > 0; i1 = i0) {
         i0 = i1 > block ? i1 - block : 0;
         for (std::size_t q1 = i1, q0; q1 > i0; q1 = q0) {
-            q0 = q1 - i0 > 4 ? q1 - 4 : i0;
+            q0 = q1 - i0 > group ? q1 - group : i0;
             for (std::size_t i = q1; i-- > q0;) {
                 for (std::size_t s = q1; s < i1; ++s)
                     v[i] = std::fma(-lu[i * n + s], v[s], v[i]);
