@@ -123,6 +123,7 @@ std::optional<Outcome> solve_unscreened(std::size_t n, double* a, double* b, dou
 // method with Higham's refinements, a handful of solves with the factors: O(n²)). The estimate
 // of ‖A⁻¹‖₁ is a lower bound, in practice within a factor of 3 of it. 0 when U has a zero on
 // its diagonal or the solves overflow. threads as for solve: every count gives the same bits.
+// When the solve made it already (report.rcond, on several threads), returns that at once.
 double reciprocal_condition(std::size_t n, const double* lu, const Report& report,
                             unsigned threads = 0);
 
