@@ -20,9 +20,19 @@ namespace loops {
 #include "kernel_loops.inl"
 } // namespace loops
 
+// Fetches the line `ahead` doubles past p into L1. The address is only fetched, never read,
+// so it may lie past the end of p's array (the slivers of the last call, the rows below the
+// last tile): it is made as an integer.
+inline void fetch_ahead(const double* p, std::size_t ahead) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p) + ahead * sizeof(double);
+    _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+}
+
 // How far ahead of its reads the wide kernel fetches the slivers of L, in doubles of one
-// sliver: 1 KiB, about twenty steps of k.
-inline constexpr std::size_t kAheadOfL = 128;
+// sliver: 2 KiB, about forty steps of k; and every how many steps it fetches a line of the
+// next call's C tile.
+inline constexpr std::size_t kAheadOfL = 256;
+inline constexpr std::size_t kStepsPerLineOfC = 8;
 
 // S slivers of L (MR rows each, S·MR rows in all) times two slivers of U (2·NR columns), one
 // zmm register per row and sliver of U: 24 accumulators for S = 2, enough to hide the fma
@@ -32,7 +42,9 @@ inline constexpr std::size_t kAheadOfL = 128;
 // L2 once per call, faster than the hardware's own prefetch brings them: each step fetches the
 // line kAheadOfL doubles ahead in each sliver of L. A step reads MR doubles, so four steps
 // reach three lines and fetch three (the last ones run into the next slivers, those of the
-// next call).
+// next call). The next call's C tile, the S·MR rows below this one, comes in one line every
+// kStepsPerLineOfC steps, on top of the tile loop's own fetch of it just before the call
+// (gemm.cpp): both together beat either alone.
 template <std::size_t S>
 inline void gemm_wide(std::size_t kc, const double* ap, std::size_t ap_stride, const double* bp,
                       std::size_t bp_stride, double* c, std::size_t ldc) {
@@ -50,8 +62,11 @@ inline void gemm_wide(std::size_t kc, const double* ap, std::size_t ap_stride, c
     for (std::size_t k = 0; k < kc; ++k) {
 #pragma GCC unroll 2
         for (std::size_t s = 0; s < S; ++s)
-            _mm_prefetch(reinterpret_cast<const char*>(ap + s * ap_stride + k * MR + kAheadOfL),
-                         _MM_HINT_T0);
+            fetch_ahead(ap + s * ap_stride + k * MR, kAheadOfL);
+        if (k % kStepsPerLineOfC == 0 && k / kStepsPerLineOfC < 2 * R) {
+            const std::size_t line = k / kStepsPerLineOfC;
+            fetch_ahead(c, (R + line / 2) * ldc + (line % 2) * NR);
+        }
         const __m512d b0 = _mm512_load_pd(bp + k * NR);
         const __m512d b1 = _mm512_load_pd(bp1 + k * NR);
 #pragma GCC unroll 12
