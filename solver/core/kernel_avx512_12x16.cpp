@@ -38,11 +38,11 @@ inline constexpr std::size_t kStepsPerLineOfC = 8;
 // zmm register per row and sliver of U: 24 accumulators for S = 2, enough to hide the fma
 // latency behind two fma pipes. Every entry of C takes its kc updates one fnmadd at a time in
 // increasing k, as in the 6×8 kernels.
-// The slivers of U stay in L1 across the calls of a column of tiles, but those of L come from
-// L2 once per call, faster than the hardware's own prefetch brings them: each step fetches the
-// line kAheadOfL doubles ahead in each sliver of L. A step reads MR doubles, so four steps
-// reach three lines and fetch three (the last ones run into the next slivers, those of the
-// next call). The next call's C tile, the S·MR rows below this one, comes in one line every
+// The slivers of U are the same for every call down a column of a tile, but those of L are new
+// in each call and come from L2, faster than the hardware's own prefetch brings them: each
+// step fetches the line kAheadOfL doubles ahead in each sliver of L. A step reads MR doubles, so
+// four steps reach three lines and fetch three (the last ones run into the next slivers, those of
+// the next call). The next call's C tile, the S·MR rows below this one, comes in one line every
 // kStepsPerLineOfC steps, on top of the tile loop's own fetch of it just before the call
 // (gemm.cpp): both together beat either alone.
 template <std::size_t S>
