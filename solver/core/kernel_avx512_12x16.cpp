@@ -20,15 +20,37 @@ namespace loops {
 #include "kernel_loops.inl"
 } // namespace loops
 
+// Fetches the line `ahead` doubles past p into L1. The address is only fetched, never read,
+// so it may lie past the end of p's array (the slivers of the last call, the rows below the
+// last tile): it is made as an integer.
+inline void fetch_ahead(const double* p, std::size_t ahead) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p) + ahead * sizeof(double);
+    _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+}
+
+// How far ahead of its reads the wide kernel fetches the slivers of L, in doubles of one
+// sliver: 2 KiB, about forty steps of k; and every how many steps it fetches a line of the
+// next call's C tile.
+inline constexpr std::size_t kAheadOfL = 256;
+inline constexpr std::size_t kStepsPerLineOfC = 8;
+
 // S slivers of L (MR rows each, S·MR rows in all) times two slivers of U (2·NR columns), one
 // zmm register per row and sliver of U: 24 accumulators for S = 2, enough to hide the fma
 // latency behind two fma pipes. Every entry of C takes its kc updates one fnmadd at a time in
 // increasing k, as in the 6×8 kernels.
+// The slivers of U are the same for every call down a column of a tile, but those of L are new
+// in each call and come from L2, faster than the hardware's own prefetch brings them: each
+// step fetches the line kAheadOfL doubles ahead in each sliver of L. A step reads MR doubles, so
+// four steps reach three lines and fetch three (the last ones run into the next slivers, those of
+// the next call). The next call's C tile, the S·MR rows below this one, comes in one line every
+// kStepsPerLineOfC steps, on top of the tile loop's own fetch of it just before the call
+// (gemm.cpp): both together beat either alone.
 template <std::size_t S>
 inline void gemm_wide(std::size_t kc, const double* ap, std::size_t ap_stride, const double* bp,
                       std::size_t bp_stride, double* c, std::size_t ldc) {
     constexpr std::size_t R = S * MR;
     static_assert(NR == 8, "one zmm register per row of a sliver of U");
+    static_assert(MR * sizeof(double) <= 64, "one fetch per step covers a sliver's line");
     __m512d acc[R][2];
 #pragma GCC unroll 12
     for (std::size_t r = 0; r < R; ++r) {
@@ -38,6 +60,13 @@ inline void gemm_wide(std::size_t kc, const double* ap, std::size_t ap_stride, c
     const double* ap1 = ap + ap_stride;
     const double* bp1 = bp + bp_stride;
     for (std::size_t k = 0; k < kc; ++k) {
+#pragma GCC unroll 2
+        for (std::size_t s = 0; s < S; ++s)
+            fetch_ahead(ap + s * ap_stride + k * MR, kAheadOfL);
+        if (k % kStepsPerLineOfC == 0 && k / kStepsPerLineOfC < 2 * R) {
+            const std::size_t line = k / kStepsPerLineOfC;
+            fetch_ahead(c, (R + line / 2) * ldc + (line % 2) * NR);
+        }
         const __m512d b0 = _mm512_load_pd(bp + k * NR);
         const __m512d b1 = _mm512_load_pd(bp1 + k * NR);
 #pragma GCC unroll 12
