@@ -170,7 +170,7 @@ struct Row {
     unsigned threads;
     double ours, screen, openblas, eigen, dgemm_gflops, adversarial_screen, diagonal_screen;
     // The solve with a report (on several threads the estimate runs inside it), the estimate
-    // asked for after it, and what the estimate adds to the solve with a report (estimate_added).
+    // asked for after it, and what the estimate adds to the solve with a report (OursRound).
     double with_report, rcond, estimate;
     long peak_kib, extra_kib;
 };
@@ -192,13 +192,52 @@ void cool_down(unsigned threads) {
     if (threads > 1 && cooldown_ms > 0) usleep(static_cast<useconds_t>(cooldown_ms) * 1000);
 }
 
-// What the condition estimate adds to a solve with a report, from one round's times: where the
-// solve made it (Report::rcond, on several threads) the solve with a report and the call after
-// it less the same solve without the estimate; elsewhere the call after it alone, the solve with
-// a report doing none of its work.
-double estimate_added(const solver::Report& report, double with_report, double rcond,
-                      double without_estimate) {
-    return report.rcond ? with_report + rcond - without_estimate : rcond;
+// One round of our solve of the system (a, b) three ways, each from a fresh copy of it: alone,
+// with a report but no condition estimate, and with a report and the estimate asked for right
+// after it (on several threads the solve makes it, beside its back substitution, and the call
+// only returns it). x from the plain solve, x_report from the one with the estimate.
+struct OursRound {
+    double plain, bare, with_report, rcond;
+    bool estimate_in_solve;
+    // What the estimate adds to a solve with a report: where the solve made it, the solve and
+    // the call after it less the solve without the estimate; elsewhere the call alone, the
+    // solve with a report doing none of its work.
+    double estimate() const { return estimate_in_solve ? with_report + rcond - bare : rcond; }
+};
+
+bool time_ours_round(std::size_t n, const std::vector<double>& a, const std::vector<double>& b,
+                     unsigned threads, unsigned peer_threads, std::vector<double>& wa,
+                     std::vector<double>& wb, std::vector<double>& x, std::vector<double>& x_report,
+                     OursRound& t) {
+    bool ok = true;
+    wa = a, wb = b;
+    cool_down(peer_threads);
+    auto t0 = Clock::now();
+    ok = solver::solve(n, wa.data(), wb.data(), x.data(), threads) == solver::Outcome::Solved;
+    t.plain = seconds_since(t0);
+
+    wa = a, wb = b;
+    cool_down(peer_threads);
+    solver::Report bare;
+    t0 = Clock::now();
+    ok = solver::detail::solve_reporting(n, wa.data(), wb.data(), x_report.data(), threads, bare,
+                                         false) == solver::Outcome::Solved &&
+         ok;
+    t.bare = seconds_since(t0);
+
+    wa = a, wb = b;
+    cool_down(peer_threads);
+    solver::Report report;
+    t0 = Clock::now();
+    ok = solver::solve(n, wa.data(), wb.data(), x_report.data(), threads, report) ==
+             solver::Outcome::Solved &&
+         ok;
+    t.with_report = seconds_since(t0);
+    t.estimate_in_solve = report.rcond.has_value();
+    t0 = Clock::now();
+    ok = solver::reciprocal_condition(n, wa.data(), report, threads) > 0 && ok;
+    t.rcond = seconds_since(t0);
+    return ok;
 }
 
 bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
@@ -218,42 +257,18 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
 
     std::vector<double> wa(n * n), wb(n), x_ours(n), x_report(n), x_blas(n), x_eigen(n);
     std::vector<int> ipiv(n);
-    std::vector<double> t_ours, t_screen, t_blas, t_eigen, t_report, t_rcond, t_bare, t_estimate;
+    std::vector<double> t_ours, t_screen, t_blas, t_eigen, t_report, t_rcond, t_estimate;
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep) {
-        wa = a, wb = b;
-        cool_down(threads);
+        OursRound t;
+        ok = time_ours_round(n, a, b, ours_threads, threads, wa, wb, x_ours, x_report, t) &&
+             x_report == x_ours && ok;
+        t_ours.push_back(t.plain);
+        t_report.push_back(t.with_report);
+        t_rcond.push_back(t.rcond);
+        t_estimate.push_back(t.estimate());
+
         auto t0 = Clock::now();
-        const solver::Outcome out =
-            solver::solve(n, wa.data(), wb.data(), x_ours.data(), ours_threads);
-        t_ours.push_back(seconds_since(t0));
-        ok = ok && out == solver::Outcome::Solved;
-
-        wa = a, wb = b;
-        cool_down(threads);
-        solver::Report report;
-        t0 = Clock::now();
-        ok = solver::solve(n, wa.data(), wb.data(), x_report.data(), ours_threads, report) ==
-                 solver::Outcome::Solved &&
-             ok;
-        t_report.push_back(seconds_since(t0));
-        t0 = Clock::now();
-        const double rcond = solver::reciprocal_condition(n, wa.data(), report, ours_threads);
-        t_rcond.push_back(seconds_since(t0));
-        ok = ok && rcond > 0 && x_report == x_ours;
-
-        wa = a, wb = b;
-        cool_down(threads);
-        solver::Report bare;
-        t0 = Clock::now();
-        ok = solver::detail::solve_reporting(n, wa.data(), wb.data(), x_report.data(), ours_threads,
-                                             bare, false) == solver::Outcome::Solved &&
-             ok;
-        t_bare.push_back(seconds_since(t0));
-        t_estimate.push_back(
-            estimate_added(report, t_report.back(), t_rcond.back(), t_bare.back()));
-
-        t0 = Clock::now();
         const bool dep = solver::detail::rows_linearly_dependent(kern, threads, n, a.data());
         t_screen.push_back(seconds_since(t0));
         ok = ok && !dep;
@@ -365,41 +380,20 @@ bool time_solves(std::size_t n, unsigned threads, int repeats,
 // Our solve alone, with a report but no condition estimate, then with a report and the
 // estimate (which on several threads runs inside the solve, beside its back substitution; the
 // call after it then only returns it), nothing else, `repeats` times: the medians, what the
-// estimate adds to the time (estimate_added, round by round), its share of the solve alone, and
-// the share of everything the checks add.
+// estimate adds to the time (OursRound::estimate, round by round), its share of the solve alone,
+// and the share of everything the checks add.
 bool time_ours(std::size_t n, unsigned threads, int repeats) {
-    std::vector<double> a, b, x(n);
+    std::vector<double> a, b, x(n), x_report(n);
     random_system(n, a, b);
     std::vector<double> wa(n * n), wb(n), t_plain, t_bare, t_checked, t_estimate;
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep) {
-        wa = a, wb = b;
-        cool_down(threads);
-        auto t0 = Clock::now();
-        ok = solver::solve(n, wa.data(), wb.data(), x.data(), threads) == solver::Outcome::Solved &&
-             ok;
-        t_plain.push_back(seconds_since(t0));
-        wa = a, wb = b;
-        cool_down(threads);
-        solver::Report bare;
-        t0 = Clock::now();
-        ok = solver::detail::solve_reporting(n, wa.data(), wb.data(), x.data(), threads, bare,
-                                             false) == solver::Outcome::Solved &&
-             ok;
-        t_bare.push_back(seconds_since(t0));
-        wa = a, wb = b;
-        cool_down(threads);
-        solver::Report report;
-        t0 = Clock::now();
-        ok = solver::solve(n, wa.data(), wb.data(), x.data(), threads, report) ==
-                 solver::Outcome::Solved &&
-             ok;
-        const double with_report = seconds_since(t0);
-        t0 = Clock::now();
-        ok = solver::reciprocal_condition(n, wa.data(), report, threads) > 0 && ok;
-        const double rcond = seconds_since(t0);
-        t_checked.push_back(with_report + rcond);
-        t_estimate.push_back(estimate_added(report, with_report, rcond, t_bare.back()));
+        OursRound t;
+        ok = time_ours_round(n, a, b, threads, threads, wa, wb, x, x_report, t) && ok;
+        t_plain.push_back(t.plain);
+        t_bare.push_back(t.bare);
+        t_checked.push_back(t.with_report + t.rcond);
+        t_estimate.push_back(t.estimate());
     }
     const double plain = median(t_plain), bare = median(t_bare), checked = median(t_checked);
     const double rcond = median(t_estimate);
