@@ -20,7 +20,7 @@ CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-asan -j"$jobs"
 # clang 14's AddressSanitizer keeps its allocator's locks across a fork: a helper process that
 # the exact answer forks while another thread of the window is inside the allocator can wait
-# forever on its first allocation (seen about once in four runs of answer_view_tests here).
+# forever on its first allocation (seen about once in four runs of one of answer_view_tests' cases here).
 # Release builds use glibc's allocator, which forks safely. A test that times out or fails
 # gets one more run; one that fails twice still fails the run.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
