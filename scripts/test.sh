@@ -18,17 +18,11 @@ ctest --test-dir build --no-tests=error --output-on-failure -j"$jobs"
 CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLORVIK_BUILD_TESTS=ON -DLORVIK_SANITIZE=ON -DLORVIK_FUZZ=ON -DLORVIK_BUILD_BENCH=OFF
 cmake --build build-asan -j"$jobs"
-# clang 14's AddressSanitizer keeps its allocator's locks across a fork: a helper process that
-# the exact answer forks while another thread of the window is inside the allocator can wait
-# forever on its first allocation (seen about once in four runs of one of answer_view_tests' cases here).
-# Release builds use glibc's allocator, which forks safely. A test that times out or fails
-# gets one more run; one that fails twice still fails the run.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --no-tests=error --output-on-failure -j"$jobs" \
-    --repeat until-pass:2
+    ctest --test-dir build-asan --no-tests=error --output-on-failure -j"$jobs"
 
 # The window and the bridge run work beside the event loop, and the exact answer in a helper
-# process forked from a worker: ThreadSanitizer watches them.
+# program started from a worker: ThreadSanitizer watches them.
 CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLORVIK_BUILD_TESTS=ON -DLORVIK_TSAN=ON -DLORVIK_BUILD_BENCH=OFF
 cmake --build build-tsan -j"$jobs"

@@ -12,13 +12,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -700,6 +703,69 @@ TEST(ExactHelper, TheMemoryBudgetGivesOutOfMemoryAndEnoughOfItTheAnswer) {
     const exact::Answer ans = exact::Solve(s, o);
     EXPECT_EQ(ans.outcome, exact::Outcome::Unique) << ans.failure;
     EXPECT_EQ(ans.x, exact::SolveHere(s).x);
+    EXPECT_TRUE(noChildLeft());
+}
+
+TEST(ExactHelper, AMissingOrWrongHelperFailsWithItsReason) {
+    const exact::System s = randomSystem(120, 7);
+    struct Case {
+        const char* program;
+        const char* why; // a part of Answer::failure
+    } cases[] = {
+        {"/nonexistent/lorvik-exact-helper", "/nonexistent/lorvik-exact-helper"},
+        {"/bin/true", "malformed"}, // exits at once with nothing said
+        {"/bin/false", "exited with 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        exact::Options o;
+        o.helperProgram = c.program;
+        const exact::Answer ans = exact::Solve(s, o);
+        EXPECT_EQ(ans.outcome, exact::Outcome::Failed);
+        EXPECT_NE(ans.failure.find(c.why), std::string::npos) << ans.failure;
+        EXPECT_TRUE(noChildLeft());
+    }
+    // The helper works only for the program that started it.
+    ASSERT_FALSE(exact::HelperProgram().empty());
+    const std::string someoneElse = exact::HelperProgram() + " 1 </dev/null >/dev/null";
+    const int status = std::system(someoneElse.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+}
+
+TEST(ExactHelper, StartsWhileAnotherThreadAllocates) {
+    // The window's threads allocate at any moment: a helper started while one of them is
+    // inside the allocator must neither hang nor spoil its answer.
+    // Enough work that the helper's allocations go past the caches it was started with.
+    const exact::System s = randomSystem(120, 6);
+    const exact::Answer here = exact::SolveHere(s);
+    std::atomic<bool> stop{false};
+    const auto allocate = [&] {
+        // Batches of blocks of many sizes, freed together: the allocator's caches empty and
+        // refill from its shared lists all the time.
+        std::vector<std::unique_ptr<char[]>> kept(2048);
+        for (std::size_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+            for (std::size_t k = 0; k < kept.size(); ++k)
+                kept[k].reset(new char[8 + (i * 131 + k * 7919) % 2048]);
+            for (auto& p : kept)
+                p.reset();
+        }
+    };
+    std::vector<std::thread> busy;
+    for (int t = 0; t < 4; ++t)
+        busy.emplace_back(allocate);
+    exact::Options o;
+    o.smallInProcess = false;
+    for (int round = 0; round < 40; ++round) {
+        const exact::Answer ans = exact::Solve(s, o);
+        if (ans.outcome != exact::Outcome::Unique || ans.x != here.x) {
+            ADD_FAILURE() << "round " << round << ": " << ans.failure;
+            break;
+        }
+    }
+    stop = true;
+    for (std::thread& t : busy)
+        t.join();
     EXPECT_TRUE(noChildLeft());
 }
 

@@ -6,7 +6,8 @@ if(rc)
     message(FATAL_ERROR "install failed: ${rc}")
 endif()
 set(icon_sizes 16 32 48 64 128 256)
-set(wanted bin/lorvik share/applications/lorvik.desktop share/pixmaps/lorvik.xpm
+set(wanted bin/lorvik libexec/lorvik/lorvik-exact-helper
+           share/applications/lorvik.desktop share/pixmaps/lorvik.xpm
            share/icons/hicolor/scalable/apps/lorvik.svg)
 foreach(size ${icon_sizes})
     list(APPEND wanted share/icons/hicolor/${size}x${size}/apps/lorvik.png)
@@ -16,6 +17,14 @@ foreach(f ${wanted})
         message(FATAL_ERROR "not installed: ${f}")
     endif()
 endforeach()
+
+# The exact answer's helper runs where the program looks for it (its libraries found), and
+# refuses to work for a program that did not start it (exit code 72).
+execute_process(COMMAND ${WORK_DIR}/prefix/libexec/lorvik/lorvik-exact-helper 1
+                INPUT_FILE /dev/null RESULT_VARIABLE rc)
+if(NOT rc EQUAL 72)
+    message(FATAL_ERROR "the installed helper does not run as it should: ${rc}")
+endif()
 
 # Each PNG is as large as its folder says: width and height stand in its header at byte 16.
 foreach(size ${icon_sizes})

@@ -21,15 +21,16 @@
 // order limit; bench/README.md has the figures); on request: no time limit, Отмена through
 // `cancelled`.
 //
-// Solve runs the work in a helper process forked from the caller, because FLINT's routines can
-// be neither interrupted nor kept within a memory budget from inside: the helper's allocations
-// are counted against the budget and its address space is limited to its size at the fork plus
-// the budget; on cancel (or past a time limit) it is killed and reaped, which gives its memory
-// back at once; running out of the budget ends it with Outcome::OutOfMemory, nothing lost.
-// `cancelled` is polled every `pollPeriod` while the helper works; it runs on the calling thread.
-// The helper only reads the inherited copy of the system, computes with FLINT and GMP, and writes
-// its answer to a pipe; it never returns into the caller's code.
-//
+// Solve runs the work in a helper program of its own (lorvik-exact-helper, installed beside the
+// program), because FLINT's routines can be neither interrupted nor kept within a memory budget
+// from inside: the helper's allocations are counted against the budget and its address space is
+// limited to its size with the system read plus the budget; on cancel (or past a time limit) it
+// is killed and reaped, which gives its memory back at once; running out of the budget ends it
+// with Outcome::OutOfMemory, nothing lost. The helper is a fresh program, not a fork of the
+// caller: whatever the caller's other threads hold at that moment (an allocator's lock among
+// them) cannot hang it. The system goes to it over a socket and the answer comes back the same
+// way. `cancelled` is polled every `pollPeriod` while the helper works; it runs on the calling
+// thread.
 // A system of order n ≤ kInProcessOrder with one column B whose rows, each multiplied by the
 // least common denominator of its entries, hold whole numbers of at most
 // kInProcessBits·(kInProcessOrder/n)^1.5 bits (short decimals up to order 100, fractions with
@@ -42,7 +43,7 @@
 // but has no percentage to show for it.
 //
 // SolveHere does the work in the calling process: no cancel, no budget. For tests and the
-// benchmark, and for callers that cannot fork.
+// benchmark, and for the helper itself.
 
 #include "exact/flint.h"
 
@@ -127,8 +128,9 @@ struct Answer {
 struct Options {
     // Bytes the helper may allocate for the work; 0: no limit. FLINT's and GMP's allocations
     // are counted against it exactly. In builds without AddressSanitizer or ThreadSanitizer the
-    // helper's address space is also limited to its size at the fork plus the budget, which
-    // holds everything else (the sanitizers' shadow memory leaves no room for such a limit).
+    // helper's address space is also limited to its size with the system read plus the
+    // budget, which holds everything else (the sanitizers' shadow memory leaves no room for
+    // such a limit).
     std::size_t memoryBudget = 0;
     // Polled while the helper works; true ends the work (Outcome::Cancelled).
     std::function<bool()> cancelled;
@@ -143,6 +145,8 @@ struct Options {
     // Small systems are solved in the calling thread (see above); false sends them to the
     // helper as well.
     bool smallInProcess = true;
+    // The helper program to run; empty: HelperProgram().
+    std::string helperProgram;
 };
 
 // The prime of the quick rank test; below 2^21 FLINT's elimination modulo it is quickest. When
@@ -153,6 +157,11 @@ inline constexpr unsigned long kRankTestPrime = 1048583; // the first prime afte
 inline constexpr std::size_t kInProcessOrder = 100;
 inline constexpr std::size_t kInProcessBits = 64;
 bool SmallEnoughToSolveHere(const System& system);
+
+// The helper program: beside the running program, or in the folder it is installed in with it
+// (libexec/lorvik from bin), or for a program run from the build tree the build's own; empty
+// when there is none.
+const std::string& HelperProgram();
 
 // In a helper process: cancellable, within the budget (small systems: see above).
 Answer Solve(const System& system, const Options& options = {});
