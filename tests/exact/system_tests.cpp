@@ -706,6 +706,44 @@ TEST(ExactHelper, TheMemoryBudgetGivesOutOfMemoryAndEnoughOfItTheAnswer) {
     EXPECT_TRUE(noChildLeft());
 }
 
+TEST(ExactHelper, NumbersOfEverySizeReachTheHelperAndComeBackWhole) {
+    // Whole numbers on both sides of a machine word and of FLINT's small-number range, signs,
+    // zero, and fractions of hundreds of digits, in A and in B.
+    const mpz_class big("-123456789012345678901234567890123456789012345678901234567890"
+                        "98765432109876543210987654321");
+    const mpz_class two62 = mpz_class(1) << 62, two64 = mpz_class(1) << 64;
+    Matrix a = {
+        {mpq_class(two62 - 1), mpq_class(-two62), mpq_class(two64 + 1, 3), mpq_class(0)},
+        {mpq_class(big, two64 - 1), mpq_class(1, 255), mpq_class(-256), mpq_class(7, 2)},
+        {mpq_class(-1), mpq_class(two62), mpq_class(two64 * two64 - 1, big), mpq_class(1)},
+        {mpq_class(5), mpq_class(0), mpq_class(0), mpq_class(-two64)},
+    };
+    Matrix b = {
+        {mpq_class(1), mpq_class(big)},
+        {mpq_class(0), mpq_class(-1, 3)},
+        {mpq_class(two64, 7), mpq_class(2)},
+        {mpq_class(-1), mpq_class(0)},
+    };
+    for (Matrix* m : {&a, &b})
+        for (auto& row : *m)
+            for (mpq_class& v : row)
+                v.canonicalize();
+    const exact::System s = makeSystem(a, b);
+    exact::Options o;
+    o.determinant = true;
+    const exact::Answer here = exact::SolveHere(s, o), there = exact::Solve(s, o);
+    ASSERT_EQ(here.outcome, exact::Outcome::Unique) << here.failure;
+    ASSERT_EQ(there.outcome, exact::Outcome::Unique) << there.failure;
+    EXPECT_EQ(there.x, here.x);
+    EXPECT_EQ(there.denominator, here.denominator);
+    EXPECT_EQ(there.determinant, here.determinant);
+    const Reference r = eliminate(a, b);
+    EXPECT_EQ(toMpq(there.determinant), r.det);
+    for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t c = 0; c < 2; ++c)
+            EXPECT_EQ(toMpq(there.value(i, c)), r.x[i][c]) << i << "," << c;
+}
+
 TEST(ExactHelper, AMissingOrWrongHelperFailsWithItsReason) {
     const exact::System s = randomSystem(120, 7);
     struct Case {
