@@ -22,10 +22,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --no-tests=error --output-on-failure -j"$jobs"
 
 # The window and the bridge run work beside the event loop, and the exact answer in a helper
-# program started from a worker: ThreadSanitizer watches them.
+# program started from a worker while other threads run: ThreadSanitizer watches them.
 CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLORVIK_BUILD_TESTS=ON -DLORVIK_TSAN=ON -DLORVIK_BUILD_BENCH=OFF
 cmake --build build-tsan -j"$jobs"
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp second_deadlock_stack=1"
 ctest --test-dir build-tsan --no-tests=error --output-on-failure -j"$jobs" -L window
-ctest --test-dir build-tsan --no-tests=error --output-on-failure -j"$jobs" -R '^(bridge_tests|exact_bridge_tests|RunBeside\..*)$'
+ctest --test-dir build-tsan --no-tests=error --output-on-failure -j"$jobs" -R '^(bridge_tests|exact_bridge_tests|RunBeside\..*|ExactHelper\..*)$'
