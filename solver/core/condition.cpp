@@ -113,10 +113,11 @@ void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const dou
                  std::span<double* const> vs, std::size_t block, std::size_t task,
                  std::size_t from) {
     // Each entry takes the updates of the rows above it in increasing order, whatever the
-    // groups. One vector on one thread: from its first block on in one call.
+    // groups. One vector on one thread: from `from` on in one call (while L is finite, an
+    // update from one of the zeros before it adds a zero, which leaves every entry as it was);
+    // with phases, from its block on.
     if (threads <= 1 && vs.size() == 1) {
-        const std::size_t start = from / block * block;
-        if (start < n) kern.lower_solve(n - start, lu + start * n + start, n, vs[0] + start);
+        if (from < n) kern.lower_solve(n - from, lu + from * n + from, n, vs[0] + from);
         return;
     }
     constexpr std::size_t group = tuning::kLowerGroupRows;
@@ -140,6 +141,29 @@ void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const dou
 
 void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                  std::span<double* const> vs, std::size_t block, std::size_t task) {
+    if (threads <= 1) {
+        // Block by block from the last: each block's rows take the updates of every later
+        // block, the farthest first, a group of rows at a time, then the block's triangle. The
+        // same updates in the same order as the phases below, but reading U a block row at a
+        // time, the block's last group first, so that the pass ends on U's first rows, which
+        // the next solve (U⁻ᵀ) reads first.
+        constexpr std::size_t rows = 16;
+        for (const Range r : blocks_of(n, block, false, 0)) {
+            for (std::size_t q1 = r.end; q1 > r.begin;) {
+                const std::size_t q0 = q1 - r.begin > rows ? q1 - rows : r.begin;
+                // r.end is n less a whole number of blocks.
+                for (std::size_t e1 = n; e1 > r.end; e1 -= block)
+                    for (double* v : vs)
+                        kern.update_vector(q1 - q0, block, lu + q0 * n + e1 - block, n,
+                                           v + e1 - block, v + q0);
+                q1 = q0;
+            }
+            for (double* v : vs)
+                kern.upper_block_triangle(r.end - r.begin, lu + r.begin * n + r.begin, n,
+                                          v + r.begin, tuning::kUpperGroupRows);
+        }
+        return;
+    }
     const auto triangle = [&](Range r) {
         for (double* v : vs)
             kern.upper_block_triangle(r.end - r.begin, lu + r.begin * n + r.begin, n, v + r.begin,
