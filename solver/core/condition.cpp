@@ -141,27 +141,10 @@ void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const dou
 
 void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                  std::span<double* const> vs, std::size_t block, std::size_t task) {
-    if (threads <= 1) {
-        // Block by block from the last: each block's rows take the updates of every later
-        // block, the farthest first, a group of rows at a time, then the block's triangle. The
-        // same updates in the same order as the phases below, but reading U a block row at a
-        // time, the block's last group first, so that the pass ends on U's first rows, which
-        // the next solve (U⁻ᵀ) reads first.
-        constexpr std::size_t rows = 16;
-        for (const Range r : blocks_of(n, block, false, 0)) {
-            for (std::size_t q1 = r.end; q1 > r.begin;) {
-                const std::size_t q0 = q1 - r.begin > rows ? q1 - rows : r.begin;
-                // r.end is n less a whole number of blocks.
-                for (std::size_t e1 = n; e1 > r.end; e1 -= block)
-                    for (double* v : vs)
-                        kern.update_vector(q1 - q0, block, lu + q0 * n + e1 - block, n,
-                                           v + e1 - block, v + q0);
-                q1 = q0;
-            }
-            for (double* v : vs)
-                kern.upper_block_triangle(r.end - r.begin, lu + r.begin * n + r.begin, n,
-                                          v + r.begin, tuning::kUpperGroupRows);
-        }
+    // One vector on one thread: one call, a block row at a time (kernels.h), which ends on
+    // U's first rows, the first that U⁻ᵀ reads next.
+    if (threads <= 1 && vs.size() == 1) {
+        kern.upper_solve(n, lu, n, vs[0], block, tuning::kUpperGroupRows);
         return;
     }
     const auto triangle = [&](Range r) {
