@@ -479,9 +479,11 @@ inline void lower_triangle_rows(std::size_t a, std::size_t b, const double* l, s
 // Rows of the factors at least this long are fetched ahead in lower_solve's and upper_solve's
 // transposed blocks, kRowAhead doubles (eight lines) ahead: the factors then no longer fit in
 // L3 beside everything else, and the hardware's fetches fall behind the 16 rows read side by
-// side; shorter ones come from L3 faster without. bench/estimate_ab/run.sh, one thread, L⁻¹
-// and U⁻¹ alone new / old: 0.75 and 0.92 at order 1600, 0.89 and 0.86 at 2000; the same
-// fetches at 500 and 1000 took 1.09 and 1.19 times as long.
+// side; shorter ones come from L3 faster without. (Listed in tuning.h; kept here, as the GEMM
+// kernel's fetch distances are.) M2, bench/estimate_ab/run.sh OLD NEW 1000,1600,2000 101 1,
+// L⁻¹ and U⁻¹ alone with / without the fetches: 0.75 and 0.92 at order 1600, 0.89 and 0.86 at
+// 2000 (L⁻¹ 0.79–0.93 at 2000 in three later runs); the same fetches at every order took 1.09
+// and 1.19 times as long for L⁻¹ at 500 and 1000 (… 500,1000,2000 101 1).
 inline constexpr std::size_t kFetchRowsFrom = 1500;
 inline constexpr std::size_t kRowAhead = 64;
 
