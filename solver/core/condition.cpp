@@ -113,10 +113,11 @@ void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const dou
                  std::span<double* const> vs, std::size_t block, std::size_t task,
                  std::size_t from) {
     // Each entry takes the updates of the rows above it in increasing order, whatever the
-    // groups. One vector on one thread: from its first block on in one call.
+    // groups. One vector on one thread: from `from` on in one call (while L is finite, an
+    // update from one of the zeros before it adds a zero, which leaves every entry as it was);
+    // with phases, from its block on.
     if (threads <= 1 && vs.size() == 1) {
-        const std::size_t start = from / block * block;
-        if (start < n) kern.lower_solve(n - start, lu + start * n + start, n, vs[0] + start);
+        if (from < n) kern.lower_solve(n - from, lu + from * n + from, n, vs[0] + from);
         return;
     }
     constexpr std::size_t group = tuning::kLowerGroupRows;
@@ -140,6 +141,12 @@ void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const dou
 
 void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                  std::span<double* const> vs, std::size_t block, std::size_t task) {
+    // One vector on one thread: one call, a block row at a time (kernels.h), which ends on
+    // U's first rows, the first that U⁻ᵀ reads next.
+    if (threads <= 1 && vs.size() == 1) {
+        kern.upper_solve(n, lu, n, vs[0], block, tuning::kUpperGroupRows);
+        return;
+    }
     const auto triangle = [&](Range r) {
         for (double* v : vs)
             kern.upper_block_triangle(r.end - r.begin, lu + r.begin * n + r.begin, n, v + r.begin,

@@ -221,7 +221,8 @@ const Kernels* avx2_fma_kernels() {
                            avx2_fma_6x8::upper_transposed_solve,
                            avx2_fma_6x8::lower_transposed_solve,
                            avx2_fma_6x8::upper_block_triangle,
-                           avx2_fma_6x8::lower_solve};
+                           avx2_fma_6x8::lower_solve,
+                           avx2_fma_6x8::upper_solve};
     return &k;
 }
 

@@ -133,8 +133,9 @@ inline void transpose8(__m512d* r) {
 // G groups of eight rows from row i, for V vectors at once: each group's eight sums of a vector
 // in one register, which takes the columns of an 8×8 block of l one fnmadd at a time, s
 // increasing; the last kc % 8 steps one row at a time. Each block is transposed once for all
-// the vectors, and their G·V chains of fmas hide each other's latency.
-template <int G, int V>
+// the vectors, and their G·V chains of fmas hide each other's latency. With Ahead, each step
+// fetches the line Ahead doubles further along each of its rows.
+template <int G, int V, std::size_t Ahead = 0>
 inline void update_rows_many(std::size_t i, std::size_t kc, const double* l, std::size_t ldl,
                              const double* const* v, double* const* y) {
     __m512d acc[V][G];
@@ -145,6 +146,9 @@ inline void update_rows_many(std::size_t i, std::size_t kc, const double* l, std
     for (; s + 8 <= kc; s += 8) {
         for (int g = 0; g < G; ++g) {
             __m512d r[8];
+            if constexpr (Ahead > 0)
+                for (int k = 0; k < 8; ++k)
+                    fetch_ahead(l + (i + 8 * g + k) * ldl + s, Ahead);
             for (int k = 0; k < 8; ++k)
                 r[k] = _mm512_loadu_pd(l + (i + 8 * g + k) * ldl + s);
             transpose8(r);
@@ -167,10 +171,10 @@ inline void update_rows_many(std::size_t i, std::size_t kc, const double* l, std
     }
 }
 
-template <int G>
+template <int G, std::size_t Ahead = 0>
 inline void update_rows(std::size_t i, std::size_t kc, const double* l, std::size_t ldl,
                         const double* v, double* y) {
-    update_rows_many<G, 1>(i, kc, l, ldl, &v, &y);
+    update_rows_many<G, 1, Ahead>(i, kc, l, ldl, &v, &y);
 }
 
 void update_vector(std::size_t m, std::size_t kc, const double* l, std::size_t ldl, const double* v,
@@ -472,14 +476,36 @@ inline void lower_triangle_rows(std::size_t a, std::size_t b, const double* l, s
     }
 }
 
+// Rows of the factors at least this long are fetched ahead in lower_solve's and upper_solve's
+// transposed blocks, kRowAhead doubles (eight lines) ahead: the factors then no longer fit in
+// L3 beside everything else, and the hardware's fetches fall behind the 16 rows read side by
+// side; shorter ones come from L3 faster without. (Listed in tuning.h; kept here, as the GEMM
+// kernel's fetch distances are.) M2, bench/estimate_ab/run.sh OLD NEW 1000,1600,2000 101 1,
+// L⁻¹ and U⁻¹ alone with / without the fetches: 0.75 and 0.92 at order 1600, 0.89 and 0.86 at
+// 2000 (L⁻¹ 0.79–0.93 at 2000 in three later runs); the same fetches at every order took 1.09
+// and 1.19 times as long for L⁻¹ at 500 and 1000 (… 500,1000,2000 101 1).
+inline constexpr std::size_t kFetchRowsFrom = 1500;
+inline constexpr std::size_t kRowAhead = 64;
+
+template <std::size_t Ahead>
+void lower_solve_rows(std::size_t m, const double* l, std::size_t ldl, double* v);
+
 // Sixteen rows at a time: their updates from every row above the group in two chains of 8 × 8
 // transposed blocks, then the group's own triangle, its second half taking the first half's
 // eight rows as one more block. The next group's long chains do not wait for this group until
 // their last blocks, so they run beside its triangle.
 void lower_solve(std::size_t m, const double* l, std::size_t ldl, double* v) {
+    if (ldl >= kFetchRowsFrom)
+        lower_solve_rows<kRowAhead>(m, l, ldl, v);
+    else
+        lower_solve_rows<0>(m, l, ldl, v);
+}
+
+template <std::size_t Ahead>
+void lower_solve_rows(std::size_t m, const double* l, std::size_t ldl, double* v) {
     std::size_t q0 = 0;
     for (; q0 + 16 <= m; q0 += 16) {
-        update_rows<2>(q0, q0, l, ldl, v, v);
+        update_rows<2, Ahead>(q0, q0, l, ldl, v, v);
         lower_triangle_rows(q0, q0 + 8, l, ldl, v);
         update_rows<1>(q0 + 8, 8, l + q0, ldl, v + q0, v);
         lower_triangle_rows(q0 + 8, q0 + 16, l, ldl, v);
@@ -488,6 +514,36 @@ void lower_solve(std::size_t m, const double* l, std::size_t ldl, double* v) {
         update_vector(m - q0, q0, l + q0 * ldl, ldl, v, v + q0);
         lower_triangle_rows(q0, m, l, ldl, v);
     }
+}
+
+// As the shared loops, each group of sixteen rows in two chains of 8 × 8 transposed blocks.
+template <std::size_t Ahead>
+void upper_solve_rows(std::size_t m, const double* u, std::size_t ldu, double* v, std::size_t block,
+                      std::size_t group) {
+    for (std::size_t r1 = m; r1 > 0;) {
+        const std::size_t r0 = r1 > block ? r1 - block : 0;
+        for (std::size_t q1 = r1; q1 > r0;) {
+            const std::size_t q0 = q1 - r0 > 16 ? q1 - 16 : r0;
+            for (std::size_t e1 = m; e1 > r1; e1 -= block) {
+                const std::size_t e0 = e1 - block;
+                if (q1 - q0 == 16)
+                    update_rows<2, Ahead>(0, block, u + q0 * ldu + e0, ldu, v + e0, v + q0);
+                else
+                    update_vector(q1 - q0, block, u + q0 * ldu + e0, ldu, v + e0, v + q0);
+            }
+            q1 = q0;
+        }
+        upper_block_triangle(r1 - r0, u + r0 * ldu + r0, ldu, v + r0, group);
+        r1 = r0;
+    }
+}
+
+void upper_solve(std::size_t m, const double* u, std::size_t ldu, double* v, std::size_t block,
+                 std::size_t group) {
+    if (ldu >= kFetchRowsFrom)
+        upper_solve_rows<kRowAhead>(m, u, ldu, v, block, group);
+    else
+        upper_solve_rows<0>(m, u, ldu, v, block, group);
 }
 
 } // namespace avx512_12x16
@@ -509,6 +565,7 @@ const Kernels* avx512_kernels() {
         w.lower_transposed_solve = avx512_12x16::lower_transposed_solve;
         w.upper_block_triangle = avx512_12x16::upper_block_triangle;
         w.lower_solve = avx512_12x16::lower_solve;
+        w.upper_solve = avx512_12x16::upper_solve;
         return w;
     }();
     return &k;

@@ -372,6 +372,25 @@ inline void lower_solve(std::size_t m, const double* l, std::size_t ldl, double*
     }
 }
 
+inline void upper_solve(std::size_t m, const double* u, std::size_t ldu, double* v,
+                        std::size_t block, std::size_t group) {
+    // The blocks from the end: [m - block, m), … and the first, [0, m % block) or a whole one.
+    for (std::size_t r1 = m; r1 > 0;) {
+        const std::size_t r0 = r1 > block ? r1 - block : 0;
+        // Sixteen rows at a time, the block's last first; the later blocks the farthest first
+        // (r1 is m less a whole number of blocks).
+        for (std::size_t q1 = r1; q1 > r0;) {
+            const std::size_t q0 = q1 - r0 > 16 ? q1 - 16 : r0;
+            for (std::size_t e1 = m; e1 > r1; e1 -= block)
+                update_vector(q1 - q0, block, u + q0 * ldu + e1 - block, ldu, v + e1 - block,
+                              v + q0);
+            q1 = q0;
+        }
+        upper_block_triangle(r1 - r0, u + r0 * ldu + r0, ldu, v + r0, group);
+        r1 = r0;
+    }
+}
+
 // The chain of fmas leaves the memory idle: while it goes along row k it brings in row k − 1,
 // the same columns a line at a time, so that no row starts by waiting for memory.
 inline void back_substitute(std::size_t n, const double* a, const double* b, double* x) {

@@ -57,7 +57,8 @@ const Kernels& portable_kernels() {
                            portable_6x8::upper_transposed_solve,
                            portable_6x8::lower_transposed_solve,
                            portable_6x8::upper_block_triangle,
-                           portable_6x8::lower_solve};
+                           portable_6x8::lower_solve,
+                           portable_6x8::upper_solve};
     return k;
 }
 

@@ -671,7 +671,7 @@ TEST(ConditionEstimate, SolvesWithTheFactorsUndoTheMatrix) {
 // One thread takes each solve in its own loops, several threads by the phases of the blocks:
 // the same bits either way, for the table's block and task and for odd ones whose blocks and
 // groups do not line up with the kernels' registers, with every kernel variant and against the
-// portable one.
+// portable one; 1601 for rows long enough that the AVX-512 loops fetch them ahead.
 TEST(ConditionEstimate, SolvesGiveTheSameBitsOnOneThreadAsOnSeveral) {
     using Solve = void (*)(const solver::detail::Kernels&, unsigned, std::size_t, const double*,
                            double*, std::size_t, std::size_t);
@@ -691,7 +691,7 @@ TEST(ConditionEstimate, SolvesGiveTheSameBitsOnOneThreadAsOnSeveral) {
         {13, 64},
         {64, 24}};
     const solver::detail::Kernels& portable = *solver::detail::usable_kernels().front();
-    for (std::size_t n : {1u, 2u, 9u, 31u, 255u, 256u, 257u, 600u}) {
+    for (std::size_t n : {1u, 2u, 9u, 31u, 255u, 256u, 257u, 600u, 1601u}) {
         const Matrix a = scaled(uniform(n, 40 + unsigned(n)), 1000);
         const Factored f = factor(n, a, row_sums(n, a));
         ASSERT_EQ(f.outcome, solver::Outcome::Solved);
