@@ -198,9 +198,13 @@ Answer Solve(const System& system, const Options& options) {
             const ssize_t k = send(fd, toSend.data(), toSend.size(), MSG_NOSIGNAL);
             if (k > 0) {
                 toSend.remove_prefix(static_cast<std::size_t>(k));
-                if (toSend.empty()) shutdown(fd, SHUT_WR); // the end of the system
+                if (toSend.empty()) {
+                    shutdown(fd, SHUT_WR);       // the end of the system
+                    std::string().swap(request); // its bytes are the helper's now
+                }
             } else if (k < 0 && errno != EINTR && errno != EAGAIN) {
                 toSend = {}; // the helper is gone; its status says why
+                std::string().swap(request);
             }
         }
         if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
