@@ -540,6 +540,34 @@ case_answer() {
     ends_with_0 "Выход with the answer window open" 3000
 }
 
+# The exact answer of a system above the order the window works out in its own thread: the
+# real program starts its helper program, and the answer window shows X's exact fractions.
+case_exact() {
+    start_display wm
+    start_program
+    paste_system 101
+    click "${solve_button[@]}"
+    copy_cell cell_x 0
+    local x1=${text%$'\n'}
+    [ -n "$x1" ] && [ "$x1" != "not copied" ] || fail "X was not written"
+    click $(cell_x 0)
+    press ctrl+Return
+    wait_for 5000 find_answer_window || fail "Ctrl+Enter in X opened no answer window"
+    wait_for 5000 sh -c "[ \"\$(xdotool getwindowfocus)\" = $answer_window ]" ||
+        fail "the answer window has no focus"
+    copy_answer_row
+    local head row
+    head=$(sed -n 1p <<<"$text")
+    row=$(sed -n 2p <<<"$text")
+    [ "$(cut -f3 <<<"$head")" = "Точная дробь" ] || fail "no exact column: '$text'"
+    [ "$(cut -f1-2 <<<"$row")" = "x1	$x1" ] || fail "the copy reads '$text'"
+    grep -Eq '^-?[0-9]+/[0-9]+$' <<<"$(cut -f3 <<<"$row")" || fail "no exact fraction: '$row'"
+    note "x1 = $(cut -f3 <<<"$row" | cut -c1-60)"
+    press Escape
+    click "${exit_button[@]}"
+    ends_with_0 "Выход after the exact answer" 5000
+}
+
 # "Выход" ends the program with 0; so does closing it from the window manager.
 case_exit() {
     start_display
