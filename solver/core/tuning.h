@@ -102,6 +102,9 @@ inline constexpr std::size_t kTriangleRows = 2 * MR;
 // task of the same phase. M1, B --n 1000,2000,4000 both, rebuilt with halves and doubles.
 inline constexpr std::size_t kSlabCols = 16 * NR;
 inline constexpr std::size_t kPackRows = 16 * MR;
+// The slabs of the next panel's columns, which the next panel's team waits for: narrower, so
+// that several threads solve them side by side (the triangle of each is a chain of blocks).
+inline constexpr std::size_t kNextSlabCols = 4 * NR;
 // The slabs of the block row are handed out this many blocks of kTileCols columns ahead of the
 // tiles that read them, so that a tile seldom waits for its slab. M2, order 4000 on 15 threads,
 // rebuilt with 1, 2 and 4, best of 4 alternated rounds of 7: 81.1, 82.0 and 75.2 ms (medians
