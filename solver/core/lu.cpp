@@ -49,6 +49,7 @@ using tuning::kPackRows;
 using tuning::kSlabCols;
 using tuning::kSlabLeadBlocks;
 using tuning::kTileCols;
+using tuning::kTileRows;
 using tuning::kTriangleRows;
 
 class Elimination {
@@ -70,6 +71,7 @@ public:
         slab_done_ = std::make_unique<Countdown[]>((n + kSlabCols - 1) / kSlabCols +
                                                    (nb_ + kNextSlabCols - 1) / kNextSlabCols);
         rows_done_ = std::make_unique<Countdown[]>((n + kPackRows - 1) / kPackRows);
+        next_ready_ = std::make_unique<Countdown[]>((nb_ + kNextSlabCols - 1) / kNextSlabCols);
         side_.resize(nb_ * kSideBySide);
     }
 
@@ -254,10 +256,14 @@ private:
     // pivot.
     bool factor_panel(std::size_t c0, std::size_t c1, Team& team, unsigned me) {
         const std::size_t w = c1 - c0;
-        if (w <= team.leaf_width()) return factor_leaf(c0, c1, team, me);
+        if (w <= team.leaf_width()) {
+            wait_for_columns(c0, c1);
+            return factor_leaf(c0, c1, team, me);
+        }
         const std::size_t h = c0 + round_up(w / 2, 4);
         if (!factor_panel(c0, h, team, me)) return false;
         const std::size_t kc = h - c0;
+        wait_for_columns(h, c1);
         {
             const auto [j0, j1] = share(c1 - h, NR, me, team.size);
             if (j0 < j1) {
@@ -287,6 +293,17 @@ private:
         }
         team.sync();
         return true;
+    }
+
+    // A team that factors the next panel beside the update starts as soon as the update has
+    // made the columns it reads: it waits for them block by block as the recursion reaches
+    // them.
+    void wait_for_columns(std::size_t c0, std::size_t c1) const {
+        if (!columns_ready_) return;
+        const std::size_t first = (c0 - ready_from_) / kNextSlabCols;
+        const std::size_t last = (c1 - 1 - ready_from_) / kNextSlabCols;
+        for (std::size_t b = first; b <= last; ++b)
+            columns_ready_[b].wait();
     }
 
     // Columns [c0, c1) one by one. Long panels are split by rows over the first members, who
@@ -430,11 +447,12 @@ private:
     //
     // All of it is one parallel phase, whose tasks wait for the earlier ones they read: a tile
     // for the row tasks of its rows and the slabs of its columns. With enough threads the
-    // tiles of the next panel's columns A22' come first, and then a team of a few threads
-    // factors them while the others go on with the slabs and tiles of A22'': the panel is off
-    // the critical path. The slabs of A22'' run a little ahead of its tiles, block of columns
-    // by block, so that no tile waits long for its slab. With few threads, or at the last
-    // panel, the next panel is factored after the phase.
+    // tiles of the next panel's columns A22' come first, in narrow blocks of columns, and a
+    // team of a few threads factors them, starting on each block as soon as it is made, while
+    // the others go on with the slabs and tiles of A22'': the panel is off the critical path. The
+    // slabs of A22'' run a little ahead of its tiles, block of columns by block, so that no tile
+    // waits long for its slab. With few threads, or at the last panel, the next panel is factored
+    // after the phase.
     bool update_trailing_and_factor_next(std::size_t k0, std::size_t w, std::size_t next) {
         const std::size_t k1 = k0 + w, m = n_ - k1;
         // Packed by the panel's team: this step's, and the next step's in the other buffer.
@@ -446,7 +464,6 @@ private:
         // The columns of the tiles: [k1, k2) and then [k2, n) with the look-ahead, else [k1, n)
         // at once.
         const std::size_t rest_c0 = look_ahead ? k2 : k1, rest_cols = n_ - rest_c0;
-        const std::size_t next_tiles = look_ahead ? gemm_tile_count(m, next) : 0;
         const std::size_t rest_tiles = gemm_tile_count(m, rest_cols);
         const std::size_t row_tiles = gemm_row_tiles(m);
         const unsigned members =
@@ -455,12 +472,18 @@ private:
         // The slabs of the next panel's columns are narrower: the team waits for them.
         const Slabs slab{next, m};
         const std::size_t slabs = slab.count();
+        // The next panel's tiles go by the same narrow blocks of columns, block after block,
+        // each block down all the rows: the team starts on the first block's columns while
+        // the others update the later ones.
+        const std::size_t next_tiles = look_ahead ? slab.narrow() * row_tiles : 0;
         const std::size_t row_tasks = (m + kPackRows - 1) / kPackRows;
         for (std::size_t t = 0; t < slabs; ++t)
             slab_done_[t].reset(1);
         for (std::size_t t = 0; t < row_tasks; ++t)
             rows_done_[t].reset(1);
-        next_done_.reset(static_cast<unsigned>(next_tiles));
+        if (look_ahead)
+            for (std::size_t b = 0; b < slab.narrow(); ++b)
+                next_ready_[b].reset(static_cast<unsigned>(row_tiles));
 
         tasks_.clear();
         std::size_t slabs_out = 0;
@@ -510,8 +533,26 @@ private:
                 slab_done_[j].wait();
             gemm_tile(kern_, t, m, ncols, o, row(k1) + c0, n_);
         };
+        // Tile t of the next panel's columns: row tile t % row_tiles of block t / row_tiles.
+        auto next_tile = [&](std::size_t t) {
+            const std::size_t b = t / row_tiles, i0 = (t % row_tiles) * kTileRows;
+            const std::size_t rows = std::min(kTileRows, m - i0);
+            for (std::size_t i = i0 / kPackRows; i <= (i0 + rows - 1) / kPackRows; ++i)
+                rows_done_[i].wait();
+            slab_done_[b].wait();
+            const std::size_t j0 = slab.begin(b);
+            PackedOperands o = op;
+            o.ap += (i0 / MR) * op.ap_stride;
+            o.bp += (j0 / NR) * op.bp_stride;
+            gemm_block(kern_, rows, slab.end(b) - j0, o, row(k1 + i0) + k1 + j0, n_);
+            next_ready_[b].arrive();
+        };
         std::optional<Team> team;
-        if (members) team.emplace(members);
+        if (members) {
+            team.emplace(members);
+            columns_ready_ = next_ready_.get();
+            ready_from_ = k1;
+        }
         parallel_for(threads_, tasks_.size(), [&](std::size_t i) {
             const Task task = tasks_[i];
             const std::size_t t = task.index;
@@ -551,14 +592,12 @@ private:
                 break;
             }
             case Task::NextTile:
-                tile(t, k1, next, op);
-                next_done_.arrive();
+                next_tile(t);
                 break;
             case Task::RestTile:
                 tile(t, rest_c0, rest_cols, rest);
                 break;
             case Task::Member:
-                next_done_.wait();
                 factor_panel_and_pack(k1, k2, *team, static_cast<unsigned>(t), next_l11);
                 break;
             case Task::PanelSwaps: {
@@ -574,6 +613,7 @@ private:
                 break;
             }
         });
+        columns_ready_ = nullptr;
         if (team) return !stopped_at_zero(*team);
         return factor_panel(k1, k2, panel_team(threads_, m), next_l11);
     }
@@ -648,7 +688,11 @@ private:
     };
     std::vector<Task> tasks_;
     std::unique_ptr<Countdown[]> slab_done_, rows_done_;
-    Countdown next_done_;
+    // The next panel's blocks of kNextSlabCols columns, made by the update: while a team
+    // factors it beside the update, columns_ready_ points at them, from column ready_from_.
+    std::unique_ptr<Countdown[]> next_ready_;
+    const Countdown* columns_ready_ = nullptr;
+    std::size_t ready_from_ = 0;
     Progress* progress_;
     std::size_t zero_column_ = 0;
     bool complete_lower_ = false;
