@@ -103,7 +103,12 @@ inline constexpr std::size_t kTriangleRows = 2 * MR;
 inline constexpr std::size_t kSlabCols = 16 * NR;
 inline constexpr std::size_t kPackRows = 16 * MR;
 // The slabs of the next panel's columns, which the next panel's team waits for: narrower, so
-// that several threads solve them side by side (the triangle of each is a chain of blocks).
+// that several threads solve them side by side (the triangle of each is a chain of blocks); the
+// next panel's tiles go by the same blocks of columns, and its team starts on a block as soon
+// as its tiles are done. M2, order 4000 on 15 threads, rebuilt with 16, 32 and 64, a build that
+// stamps each step (phases of the steps with fewer than 1500 rows left, 7 runs each, one after
+// the other, load average 4-9): 8.9-9.7 ms (16), 8.4-9.5 (32), 9.3-10.4 (64); the elimination
+// alone, best of the 7: 73.9, 64.7, 67.4 ms.
 inline constexpr std::size_t kNextSlabCols = 4 * NR;
 // The slabs of the block row are handed out this many blocks of kTileCols columns ahead of the
 // tiles that read them, so that a tile seldom waits for its slab. M2, order 4000 on 15 threads,
@@ -200,6 +205,8 @@ inline constexpr std::size_t kTransposedGroupRows = 4;
 // 1000 on (M2, ‖A‖₁ alone on the core's choice of threads, medians of 21: 0.34 → 0.20 ms at
 // order 1000, 1.66 → 0.70 ms at 2000, 3.9 → 2.7 ms at 4000, where it streams A from memory).
 inline constexpr std::size_t kNormTaskCols = 64;
+// kLowerSlabCols is also the columns per task of a later step's exchanges in the earlier
+// columns of its panel (lu.cpp, every solve), tasks at the end of the step's update.
 inline constexpr std::size_t kLowerSlabCols = 64;
 constexpr std::size_t report_task_cols(std::size_t n, unsigned threads, std::size_t at_least) {
     const std::size_t even = (n + threads - 1) / threads;
