@@ -307,8 +307,8 @@ private:
     }
 
     // Columns [c0, c1) one by one. Long panels are split by rows over the first members, who
-    // meet at a barrier once per column: each eliminates its rows and offers its best pivot
-    // candidate, with a copy of that row; the candidates are then reduced in row order by
+    // meet once per column (at each other's offers): each eliminates its rows and offers its best
+    // pivot candidate, with a copy of that row; the candidates are then reduced in row order by
     // every member alike, so all agree on the pivot (largest magnitude, lowest row on ties).
     bool factor_leaf(std::size_t c0, std::size_t c1, Team& team_state, unsigned me) {
         const std::size_t rows = n_ - c0;

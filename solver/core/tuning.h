@@ -76,8 +76,9 @@ constexpr std::size_t panel_width(std::size_t n, unsigned threads) {
 // Panel columns at most this wide are eliminated column by column (a leaf of the recursion).
 // M1, B --n 500,1000,2000 --threads 1,0, rebuilt with 8, 16, 32.
 inline constexpr std::size_t kLeafWidth = 16;
-// The same for a panel factored by a team, whose members meet at a barrier once per column of
-// a leaf and three times per step of the recursion above the leaves: wider leaves save steps.
+// The same for a panel factored by a team, whose members meet once per column of a leaf (at
+// each other's offers) and at a barrier three times per step of the recursion above the
+// leaves: wider leaves save steps.
 // M2, rebuilt with 8, 16 and 32 for both, the elimination alone alternated (best of 3 rounds
 // of 11 runs): 15 threads at order 2000 20.4 ms (16) → 19.1 ms (32), 4000 86 → 84 ms; but one
 // thread at order 1000 9.4 → 9.9 ms, hence 16 without a team.
