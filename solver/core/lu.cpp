@@ -44,10 +44,12 @@ using tuning::kLeafRowsPerThread;
 using tuning::kLeafTeamMax;
 using tuning::kLeafWidth;
 using tuning::kLookAheadThreads;
+using tuning::kNextSlabCols;
 using tuning::kPackRows;
 using tuning::kSlabCols;
 using tuning::kSlabLeadBlocks;
 using tuning::kTileCols;
+using tuning::kTileRows;
 using tuning::kTriangleRows;
 
 class Elimination {
@@ -58,21 +60,24 @@ public:
         nb_ = panel_width ? panel_width : tuning::panel_width(n, threads);
         ap_ = make_buffer(round_up(n, MR) * nb_);
         bp_ = make_buffer(nb_ * round_up(n + kSlabCols, NR));
-        l11_ = make_buffer(round_up(nb_, MR) * nb_);
+        for (Buffer& l11 : l11_)
+            l11 = make_buffer(round_up(nb_, MR) * nb_);
         panel_bp_ = make_buffer(nb_ * round_up(nb_, NR));
         // The panel's GEMMs pack at most half of it, the left half of its widest step. Without
         // the look-ahead the panel is factored between the updates, so it packs into ap_: the
         // fewer pages a solve touches for the first time, the fewer faults it takes.
         if (threads_ >= kLookAheadThreads) panel_ap_ = make_buffer(round_up(n, MR) * (nb_ / 2 + 4));
         panel_pack_ = panel_ap_ ? panel_ap_.get() : ap_.get();
-        slab_done_ = std::make_unique<Countdown[]>((n + kSlabCols - 1) / kSlabCols);
+        slab_done_ = std::make_unique<Countdown[]>((n + kSlabCols - 1) / kSlabCols +
+                                                   (nb_ + kNextSlabCols - 1) / kNextSlabCols);
         rows_done_ = std::make_unique<Countdown[]>((n + kPackRows - 1) / kPackRows);
+        next_ready_ = std::make_unique<Countdown[]>((nb_ + kNextSlabCols - 1) / kNextSlabCols);
         side_.resize(nb_ * kSideBySide);
     }
 
     bool run() {
         std::size_t w = std::min(step_width(0), n_);
-        if (!factor_panel(0, w, panel_team(threads_, n_))) return false;
+        if (!factor_panel(0, w, panel_team(threads_, n_), l11_[0].get())) return false;
         for (std::size_t k0 = 0; k0 < n_;) {
             last_step_ = k0;
             if (progress_) {
@@ -84,12 +89,15 @@ public:
             update_right_hand_side(k0, w);
             // A step that starts inside a panel of width nb_ is its later part: its exchanges
             // go to the panel's earlier columns too, as within one panel, so that every panel
-            // of nb_ columns ends as if factored at once.
-            const std::size_t panel = k0 / nb_ * nb_;
-            if (panel < k0) apply_swaps(k0, k0 + w, panel, k0);
-            if (k0 + w == n_) break;
+            // of nb_ columns ends as if factored at once (tasks of the update, but for the
+            // last step).
+            if (k0 + w == n_) {
+                apply_swaps(k0, k0 + w, k0 / nb_ * nb_, k0);
+                break;
+            }
             const std::size_t next = std::min(step_width(k0 + w), n_ - k0 - w);
             if (!update_trailing_and_factor_next(k0, w, next)) return false;
+            l11_now_ ^= 1;
             k0 += w;
             w = next;
         }
@@ -180,20 +188,21 @@ private:
     }
 
     // What the members of a panel team share.
-    // Each member's offer and row copy on lines of its own: the others only read them.
+    // Each member's offer and row copy on lines of its own: the others only read them. The
+    // offer's number, stored last, tells which column it is for (offer_number), and so is the
+    // arrival itself: a member waits for the others' numbers on the lines it reads anyway,
+    // instead of at a barrier whose count every member takes in turn.
     struct alignas(64) Offer {
         double v;
         std::size_t r;
+        std::atomic<std::size_t> number{0};
     };
     struct Team {
         explicit Team(unsigned size)
-            : size(size), offers(2 * size), rows_buf(make_buffer(2 * (size + 1) * kSlotDoubles)) {
-            for (unsigned c = 1; c <= size; ++c)
-                barriers.push_back(std::make_unique<SpinBarrier>(c));
-        }
+            : size(size), barrier(size), offers(2 * size),
+              rows_buf(make_buffer(2 * (size + 1) * kSlotDoubles)) {}
         unsigned size;
-        // barriers[c - 1] is for the first c members.
-        std::vector<std::unique_ptr<SpinBarrier>> barriers;
+        SpinBarrier barrier;
         std::atomic<bool> zero_pivot{false};
         std::atomic<std::size_t> zero_column{0}; // where, once zero_pivot is set
         // Double-buffered by step parity: one step's offers are read while the next are written.
@@ -204,7 +213,7 @@ private:
         // wider leaves and fewer steps of the recursion between them.
         std::size_t leaf_width() const { return size > 1 ? tuning::kTeamLeafWidth : kLeafWidth; }
         Buffer rows_buf;
-        void sync() { barriers[size - 1]->wait(); }
+        void sync() { barrier.wait(); }
     };
 
     // The members' shares of [0, count) in units of `unit`.
@@ -215,13 +224,24 @@ private:
         return {std::min(lo, count), std::min(hi, count)};
     }
 
-    // Factors panel [c0, c1) on a fresh team of `members` threads.
-    bool factor_panel(std::size_t c0, std::size_t c1, unsigned members) {
+    // Factors panel [c0, c1) on a fresh team of `members` threads, and packs its L11 into l11.
+    bool factor_panel(std::size_t c0, std::size_t c1, unsigned members, double* l11) {
         Team team(members);
         parallel_team(members, [&](std::size_t me) {
-            factor_panel(c0, c1, team, static_cast<unsigned>(me));
+            factor_panel_and_pack(c0, c1, team, static_cast<unsigned>(me), l11);
         });
         return !stopped_at_zero(team);
+    }
+
+    // The panel, and then its members pack its L11 (the block on the diagonal, for the step's
+    // triangle solves) while its rows are still in their caches.
+    void factor_panel_and_pack(std::size_t c0, std::size_t c1, Team& team, unsigned me,
+                               double* l11) {
+        if (!factor_panel(c0, c1, team, me)) return;
+        const std::size_t w = c1 - c0;
+        const auto [i0, i1] = share(w, MR, me, team.size);
+        if (i0 < i1)
+            pack_a(kern_, row(c0 + i0) + c0, n_, i1 - i0, w, l11 + (i0 / MR) * MR * w, MR * w);
     }
 
     // Whether the team met a zero pivot, which then is the run's.
@@ -236,10 +256,14 @@ private:
     // pivot.
     bool factor_panel(std::size_t c0, std::size_t c1, Team& team, unsigned me) {
         const std::size_t w = c1 - c0;
-        if (w <= team.leaf_width()) return factor_leaf(c0, c1, team, me);
+        if (w <= team.leaf_width()) {
+            wait_for_columns(c0, c1);
+            return factor_leaf(c0, c1, team, me);
+        }
         const std::size_t h = c0 + round_up(w / 2, 4);
         if (!factor_panel(c0, h, team, me)) return false;
         const std::size_t kc = h - c0;
+        wait_for_columns(h, c1);
         {
             const auto [j0, j1] = share(c1 - h, NR, me, team.size);
             if (j0 < j1) {
@@ -271,9 +295,20 @@ private:
         return true;
     }
 
+    // A team that factors the next panel beside the update starts as soon as the update has
+    // made the columns it reads: it waits for them block by block as the recursion reaches
+    // them.
+    void wait_for_columns(std::size_t c0, std::size_t c1) const {
+        if (!columns_ready_) return;
+        const std::size_t first = (c0 - ready_from_) / kNextSlabCols;
+        const std::size_t last = (c1 - 1 - ready_from_) / kNextSlabCols;
+        for (std::size_t b = first; b <= last; ++b)
+            columns_ready_[b].wait();
+    }
+
     // Columns [c0, c1) one by one. Long panels are split by rows over the first members, who
-    // meet at a barrier once per column: each eliminates its rows and offers its best pivot
-    // candidate, with a copy of that row; the candidates are then reduced in row order by
+    // meet once per column (at each other's offers): each eliminates its rows and offers its best
+    // pivot candidate, with a copy of that row; the candidates are then reduced in row order by
     // every member alike, so all agree on the pivot (largest magnitude, lowest row on ties).
     bool factor_leaf(std::size_t c0, std::size_t c1, Team& team_state, unsigned me) {
         const std::size_t rows = n_ - c0;
@@ -288,7 +323,7 @@ private:
                 }
             }
         } else if (me < team) {
-            factor_leaf_rows(c0, c1, team_state, *team_state.barriers[team - 1], team, me);
+            factor_leaf_rows(c0, c1, team_state, team, me);
         }
         team_state.sync();
         return !team_state.zero_pivot.load(std::memory_order_relaxed);
@@ -296,8 +331,7 @@ private:
 
     // Each member works on a column-major copy of its rows of the leaf, so that every column
     // step runs down contiguous columns; the rows go back into a when the leaf is done.
-    void factor_leaf_rows(std::size_t c0, std::size_t c1, Team& ts, SpinBarrier& barrier,
-                          unsigned team, unsigned me) {
+    void factor_leaf_rows(std::size_t c0, std::size_t c1, Team& ts, unsigned team, unsigned me) {
         const std::size_t w = c1 - c0, rows = n_ - c0;
         auto slot = [&](unsigned parity, unsigned member) {
             return ts.rows_buf.get() + (parity * (team + 1) + member) * Team::kSlotDoubles;
@@ -318,10 +352,20 @@ private:
             for (std::size_t j = 0; j < w; ++j)
                 col[j * ld + (r - lo)] = from[j];
         };
+        // The offer for column k, numbered k + 1: the numbers only grow over the team's panel,
+        // and a member is at most one column ahead of the slowest, so each parity's offers
+        // are read before they are written again.
         auto publish = [&](unsigned parity, std::size_t k, double v, std::size_t r) {
-            ts.offers[parity * team + me] = {v, r};
+            Offer& o = ts.offers[parity * team + me];
+            o.v = v;
+            o.r = r;
             if (v > 0.0) get_row(r, slot(parity, me));
             if (k < n_ && k >= lo && k < hi) get_row(k, own_row_slot(parity));
+            o.number.store(k + 1, std::memory_order_release);
+        };
+        auto wait_for_offers = [&](unsigned parity, std::size_t k) {
+            for (unsigned t = 0; t < team; ++t)
+                wait_at_least(ts.offers[parity * team + t].number, k + 1);
         };
         {
             double best = 0.0;
@@ -332,7 +376,7 @@ private:
             }
             publish(0, c0, best, p);
         }
-        barrier.wait();
+        wait_for_offers(0, c0);
         for (std::size_t k = c0; k < c1; ++k) {
             const unsigned par = (k - c0) & 1;
             std::size_t p = k;
@@ -357,8 +401,11 @@ private:
             std::size_t r = 0;
             if (i0 < hi)
                 kern_.eliminate_columns(col, ld, i0 - lo, ld, k - c0, w, seg, k + 1 < c1, &v, &r);
+            // After the last column nothing is read from the others: the team meets after the
+            // leaf anyway.
+            if (k + 1 == c1) break;
             publish(par ^ 1, k + 1, v, lo + r);
-            barrier.wait();
+            wait_for_offers(par ^ 1, k + 1);
         }
         kern_.to_columns(row(lo) + c0, n_, col, ld, w, true);
     }
@@ -400,38 +447,48 @@ private:
     //
     // All of it is one parallel phase, whose tasks wait for the earlier ones they read: a tile
     // for the row tasks of its rows and the slabs of its columns. With enough threads the
-    // tiles of the next panel's columns A22' come first, and then a team of a few threads
-    // factors them while the others go on with the slabs and tiles of A22'': the panel is off
-    // the critical path. The slabs of A22'' run a little ahead of its tiles, block of columns
-    // by block, so that no tile waits long for its slab. With few threads, or at the last
-    // panel, the next panel is factored after the phase.
+    // tiles of the next panel's columns A22' come first, in narrow blocks of columns, and a
+    // team of a few threads factors them, starting on each block as soon as it is made, while
+    // the others go on with the slabs and tiles of A22'': the panel is off the critical path. The
+    // slabs of A22'' run a little ahead of its tiles, block of columns by block, so that no tile
+    // waits long for its slab. With few threads, or at the last panel, the next panel is factored
+    // after the phase.
     bool update_trailing_and_factor_next(std::size_t k0, std::size_t w, std::size_t next) {
         const std::size_t k1 = k0 + w, m = n_ - k1;
-        pack_a(kern_, row(k0) + k0, n_, w, w, l11_.get(), MR * w);
+        // Packed by the panel's team: this step's, and the next step's in the other buffer.
+        const double* l11 = l11_[l11_now_].get();
+        double* next_l11 = l11_[l11_now_ ^ 1].get();
 
         const std::size_t k2 = k1 + next;
         const bool look_ahead = threads_ >= kLookAheadThreads && k2 < n_;
         // The columns of the tiles: [k1, k2) and then [k2, n) with the look-ahead, else [k1, n)
         // at once.
         const std::size_t rest_c0 = look_ahead ? k2 : k1, rest_cols = n_ - rest_c0;
-        const std::size_t next_tiles = look_ahead ? gemm_tile_count(m, next) : 0;
         const std::size_t rest_tiles = gemm_tile_count(m, rest_cols);
         const std::size_t row_tiles = gemm_row_tiles(m);
         const unsigned members =
             look_ahead ? panel_team(std::max(threads_ / tuning::kLookAheadTeamShare, 2u), m) : 0;
 
-        const std::size_t slabs = (m + kSlabCols - 1) / kSlabCols;
+        // The slabs of the next panel's columns are narrower: the team waits for them.
+        const Slabs slab{next, m};
+        const std::size_t slabs = slab.count();
+        // The next panel's tiles go by the same narrow blocks of columns, block after block,
+        // each block down all the rows: the team starts on the first block's columns while
+        // the others update the later ones.
+        const std::size_t next_tiles = look_ahead ? slab.narrow() * row_tiles : 0;
         const std::size_t row_tasks = (m + kPackRows - 1) / kPackRows;
         for (std::size_t t = 0; t < slabs; ++t)
             slab_done_[t].reset(1);
         for (std::size_t t = 0; t < row_tasks; ++t)
             rows_done_[t].reset(1);
-        next_done_.reset(static_cast<unsigned>(next_tiles));
+        if (look_ahead)
+            for (std::size_t b = 0; b < slab.narrow(); ++b)
+                next_ready_[b].reset(static_cast<unsigned>(row_tiles));
 
         tasks_.clear();
         std::size_t slabs_out = 0;
         auto slabs_before = [&](std::size_t col) {
-            for (; slabs_out < slabs && k1 + slabs_out * kSlabCols < col; ++slabs_out)
+            for (; slabs_out < slabs && k1 + slab.begin(slabs_out) < col; ++slabs_out)
                 tasks_.push_back({Task::Slab, slabs_out});
         };
         slabs_before(look_ahead ? k2 : k1);
@@ -449,7 +506,13 @@ private:
         }
         slabs_before(n_);
         // Last, filling the threads' time after the tiles: they wait for nothing and nothing
-        // waits for them.
+        // waits for them. A later step of a panel of nb_ makes its exchanges in the panel's
+        // earlier columns, which nothing else of the step touches.
+        const std::size_t panel = k0 / nb_ * nb_;
+        const std::size_t panel_swaps =
+            (k0 - panel + tuning::kLowerSlabCols - 1) / tuning::kLowerSlabCols;
+        for (std::size_t t = 0; t < panel_swaps; ++t)
+            tasks_.push_back({Task::PanelSwaps, t});
         if (complete_lower_) {
             for (std::size_t t = 0; t < lower_swap_tasks(k0); ++t)
                 tasks_.push_back({Task::LowerSwaps, t});
@@ -466,12 +529,30 @@ private:
             for (std::size_t i = r.i0 / kPackRows; i <= (r.i0 + r.rows - 1) / kPackRows; ++i)
                 rows_done_[i].wait();
             const std::size_t j0 = c0 + r.j0 - k1;
-            for (std::size_t j = j0 / kSlabCols; j <= (j0 + r.cols - 1) / kSlabCols; ++j)
+            for (std::size_t j = slab.of(j0); j <= slab.of(j0 + r.cols - 1); ++j)
                 slab_done_[j].wait();
             gemm_tile(kern_, t, m, ncols, o, row(k1) + c0, n_);
         };
+        // Tile t of the next panel's columns: row tile t % row_tiles of block t / row_tiles.
+        auto next_tile = [&](std::size_t t) {
+            const std::size_t b = t / row_tiles, i0 = (t % row_tiles) * kTileRows;
+            const std::size_t rows = std::min(kTileRows, m - i0);
+            for (std::size_t i = i0 / kPackRows; i <= (i0 + rows - 1) / kPackRows; ++i)
+                rows_done_[i].wait();
+            slab_done_[b].wait();
+            const std::size_t j0 = slab.begin(b);
+            PackedOperands o = op;
+            o.ap += (i0 / MR) * op.ap_stride;
+            o.bp += (j0 / NR) * op.bp_stride;
+            gemm_block(kern_, rows, slab.end(b) - j0, o, row(k1 + i0) + k1 + j0, n_);
+            next_ready_[b].arrive();
+        };
         std::optional<Team> team;
-        if (members) team.emplace(members);
+        if (members) {
+            team.emplace(members);
+            columns_ready_ = next_ready_.get();
+            ready_from_ = k1;
+        }
         parallel_for(threads_, tasks_.size(), [&](std::size_t i) {
             const Task task = tasks_[i];
             const std::size_t t = task.index;
@@ -480,14 +561,13 @@ private:
                 // The block row of U (exchanges, then the triangle in row blocks, each block
                 // first taking the GEMM updates of the rows above it) by column slabs, packed
                 // as it is finished.
-                const std::size_t j0 = k1 + t * kSlabCols;
-                const std::size_t cols = n_ - j0 < kSlabCols ? n_ - j0 : kSlabCols;
-                double* bp = bp_.get() + (t * kSlabCols / NR) * NR * w;
+                const std::size_t j0 = k1 + slab.begin(t);
+                const std::size_t cols = slab.end(t) - slab.begin(t);
+                double* bp = bp_.get() + (slab.begin(t) / NR) * NR * w;
                 apply_swaps(k0, k1, j0, j0 + cols);
                 for (std::size_t t0 = 0; t0 < w; t0 += kTriangleRows) {
                     const std::size_t t1 = w - t0 < kTriangleRows ? w : t0 + kTriangleRows;
-                    const PackedOperands op{l11_.get() + (t0 / MR) * MR * w, MR * w, bp, NR * w,
-                                            t0};
+                    const PackedOperands op{l11 + (t0 / MR) * MR * w, MR * w, bp, NR * w, t0};
                     gemm_block(kern_, t1 - t0, cols, op, row(k0 + t0) + j0, n_);
                     kern_.solve_unit_lower(t0, t1, row(k0) + k0, n_, row(k0) + j0, n_, cols);
                     pack_b(row(k0) + j0, n_, t0, t1, cols, bp, NR * w);
@@ -512,16 +592,19 @@ private:
                 break;
             }
             case Task::NextTile:
-                tile(t, k1, next, op);
-                next_done_.arrive();
+                next_tile(t);
                 break;
             case Task::RestTile:
                 tile(t, rest_c0, rest_cols, rest);
                 break;
             case Task::Member:
-                next_done_.wait();
-                factor_panel(k1, k2, *team, static_cast<unsigned>(t));
+                factor_panel_and_pack(k1, k2, *team, static_cast<unsigned>(t), next_l11);
                 break;
+            case Task::PanelSwaps: {
+                const std::size_t c0 = panel + t * tuning::kLowerSlabCols;
+                apply_swaps(k0, k1, c0, std::min(k0, c0 + tuning::kLowerSlabCols));
+                break;
+            }
             case Task::LowerSwaps:
                 lower_swaps(k0, k1, t);
                 break;
@@ -530,9 +613,28 @@ private:
                 break;
             }
         });
+        columns_ready_ = nullptr;
         if (team) return !stopped_at_zero(*team);
-        return factor_panel(k1, k2, panel_team(threads_, m));
+        return factor_panel(k1, k2, panel_team(threads_, m), next_l11);
     }
+
+    // A step's slabs, by columns from the step's end: kNextSlabCols wide over the next panel's
+    // `next` columns, then kSlabCols wide over the rest of the m.
+    struct Slabs {
+        std::size_t next, m;
+        std::size_t narrow() const { return (next + kNextSlabCols - 1) / kNextSlabCols; }
+        std::size_t count() const { return narrow() + (m - next + kSlabCols - 1) / kSlabCols; }
+        std::size_t begin(std::size_t s) const {
+            return s < narrow() ? s * kNextSlabCols : next + (s - narrow()) * kSlabCols;
+        }
+        std::size_t end(std::size_t s) const {
+            return s < narrow() ? std::min(next, (s + 1) * kNextSlabCols)
+                                : std::min(m, begin(s) + kSlabCols);
+        }
+        std::size_t of(std::size_t j) const {
+            return j < next ? j / kNextSlabCols : narrow() + (j - next) / kSlabCols;
+        }
+    };
 
     // The width of the step at column k0: nb_, or with the look-ahead a half of it, or a
     // quarter, once few rows are left, where the update beside the next panel is too short to
@@ -566,7 +668,9 @@ private:
     std::vector<double> side_;
     std::vector<std::size_t> piv_;
     std::size_t nb_ = 0;
-    Buffer ap_, bp_, l11_, panel_bp_, panel_ap_;
+    Buffer ap_, bp_, panel_bp_, panel_ap_;
+    Buffer l11_[2];
+    unsigned l11_now_ = 0;         // the buffer of the step under way
     double* panel_pack_ = nullptr; // panel_ap_, or ap_ when nothing else uses it meanwhile
     // One step's tasks, and what they wait for.
     struct Task {
@@ -576,6 +680,7 @@ private:
             NextTile,
             RestTile,
             Member,
+            PanelSwaps,
             LowerSwaps,
             CheckLower
         } kind;
@@ -583,7 +688,11 @@ private:
     };
     std::vector<Task> tasks_;
     std::unique_ptr<Countdown[]> slab_done_, rows_done_;
-    Countdown next_done_;
+    // The next panel's blocks of kNextSlabCols columns, made by the update: while a team
+    // factors it beside the update, columns_ready_ points at them, from column ready_from_.
+    std::unique_ptr<Countdown[]> next_ready_;
+    const Countdown* columns_ready_ = nullptr;
+    std::size_t ready_from_ = 0;
     Progress* progress_;
     std::size_t zero_column_ = 0;
     bool complete_lower_ = false;

@@ -259,6 +259,15 @@ void Countdown::wait() const {
         std::this_thread::yield();
 }
 
+void wait_at_least(const std::atomic<std::size_t>& word, std::size_t value) {
+    for (unsigned spin = 0; spin < 4096; ++spin) {
+        if (word.load(std::memory_order_acquire) >= value) return;
+        SOLVER_PAUSE();
+    }
+    while (word.load(std::memory_order_acquire) < value)
+        std::this_thread::yield();
+}
+
 unsigned hardware_threads() {
     const unsigned h = std::thread::hardware_concurrency();
     return h == 0 ? 1 : h;

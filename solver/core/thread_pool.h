@@ -59,6 +59,10 @@ private:
     std::atomic<unsigned> left_;
 };
 
+// Waits until word holds at least `value`, which another thread of the same phase is about to
+// store: spins, and yields when the wait is long.
+void wait_at_least(const std::atomic<std::size_t>& word, std::size_t value);
+
 // A barrier for a team that waits microseconds at a time: spins, and sleeps only when a
 // member is late.
 class SpinBarrier {

@@ -76,8 +76,9 @@ constexpr std::size_t panel_width(std::size_t n, unsigned threads) {
 // Panel columns at most this wide are eliminated column by column (a leaf of the recursion).
 // M1, B --n 500,1000,2000 --threads 1,0, rebuilt with 8, 16, 32.
 inline constexpr std::size_t kLeafWidth = 16;
-// The same for a panel factored by a team, whose members meet at a barrier once per column of
-// a leaf and three times per step of the recursion above the leaves: wider leaves save steps.
+// The same for a panel factored by a team, whose members meet once per column of a leaf (at
+// each other's offers) and at a barrier three times per step of the recursion above the
+// leaves: wider leaves save steps.
 // M2, rebuilt with 8, 16 and 32 for both, the elimination alone alternated (best of 3 rounds
 // of 11 runs): 15 threads at order 2000 20.4 ms (16) → 19.1 ms (32), 4000 86 → 84 ms; but one
 // thread at order 1000 9.4 → 9.9 ms, hence 16 without a team.
@@ -102,6 +103,14 @@ inline constexpr std::size_t kTriangleRows = 2 * MR;
 // task of the same phase. M1, B --n 1000,2000,4000 both, rebuilt with halves and doubles.
 inline constexpr std::size_t kSlabCols = 16 * NR;
 inline constexpr std::size_t kPackRows = 16 * MR;
+// The slabs of the next panel's columns, which the next panel's team waits for: narrower, so
+// that several threads solve them side by side (the triangle of each is a chain of blocks); the
+// next panel's tiles go by the same blocks of columns, and its team starts on a block as soon
+// as its tiles are done. M2, order 4000 on 15 threads, rebuilt with 16, 32 and 64, a build that
+// stamps each step (phases of the steps with fewer than 1500 rows left, 7 runs each, one after
+// the other, load average 4-9): 8.9-9.7 ms (16), 8.4-9.5 (32), 9.3-10.4 (64); the elimination
+// alone, best of the 7: 73.9, 64.7, 67.4 ms.
+inline constexpr std::size_t kNextSlabCols = 4 * NR;
 // The slabs of the block row are handed out this many blocks of kTileCols columns ahead of the
 // tiles that read them, so that a tile seldom waits for its slab. M2, order 4000 on 15 threads,
 // rebuilt with 1, 2 and 4, best of 4 alternated rounds of 7: 81.1, 82.0 and 75.2 ms (medians
@@ -200,6 +209,8 @@ inline constexpr std::size_t kTransposedGroupRows = 4;
 // 1000 on (M2, ‖A‖₁ alone on the core's choice of threads, medians of 21: 0.34 → 0.20 ms at
 // order 1000, 1.66 → 0.70 ms at 2000, 3.9 → 2.7 ms at 4000, where it streams A from memory).
 inline constexpr std::size_t kNormTaskCols = 64;
+// kLowerSlabCols is also the columns per task of a later step's exchanges in the earlier
+// columns of its panel (lu.cpp, every solve), tasks at the end of the step's update.
 inline constexpr std::size_t kLowerSlabCols = 64;
 constexpr std::size_t report_task_cols(std::size_t n, unsigned threads, std::size_t at_least) {
     const std::size_t even = (n + threads - 1) / threads;

@@ -354,6 +354,9 @@ const LargeCase kLargeCases[] = {
     // The 512-wide panels of the largest systems with threads: halved below 3000 rows, then
     // quartered below 1500, here from the first panel's second half on.
     {"widest panels halved, then quartered", 1700, 13, {4, 7}, 512},
+    // The next panel's columns go to its team in blocks of four slivers: a width that is no
+    // multiple of them leaves a narrower last block.
+    {"panels ending in a part of a block", 900, 17, {4, 7}, 200},
 };
 
 class LargeSystems : public ::testing::TestWithParam<LargeCase> {};

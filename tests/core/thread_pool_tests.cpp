@@ -1,5 +1,6 @@
 // The pool's side task: it runs on a thread of its own at the same time as the caller's work,
-// which keeps its phases on the other threads, and it is waited for however that work ends.
+// which keeps its phases on the other threads, and it is waited for however that work ends;
+// and the wait for another thread's number.
 
 #include "thread_pool.h"
 
@@ -118,6 +119,32 @@ TEST(RunBeside, CallersAtOnceEachGetTheirSide) {
         t.join();
     EXPECT_EQ(sides.load(), 100);
     EXPECT_EQ(failures.load(), 0);
+}
+
+// The panel team's members wait on each other's numbered offers: a wait for a number returns
+// once the word holds that number or any later one (the word may pass it before the waiter
+// looks), and then sees what the other thread wrote before storing it.
+TEST(WaitAtLeast, ReturnsAtOrPastTheNumberAndSeesTheWritesBeforeIt) {
+    constexpr std::size_t kRounds = 2000;
+    std::vector<std::size_t> written(kRounds + 1, 0);
+    std::atomic<std::size_t> word{0}, seen{0};
+    std::vector<std::size_t> read(kRounds + 1, 0);
+    std::thread writer([&] {
+        for (std::size_t i = 1; i <= kRounds; ++i) {
+            written[i] = 3 * i;
+            // Every other round past the number the reader waits for.
+            word.store(i % 2 ? 2 * i : 2 * i - 1, std::memory_order_release);
+            solver::detail::wait_at_least(seen, i);
+        }
+    });
+    for (std::size_t i = 1; i <= kRounds; ++i) {
+        solver::detail::wait_at_least(word, 2 * i - 1);
+        read[i] = written[i];
+        seen.store(i, std::memory_order_release);
+    }
+    writer.join();
+    for (std::size_t i = 1; i <= kRounds; ++i)
+        ASSERT_EQ(read[i], 3 * i) << "round " << i;
 }
 
 } // namespace
