@@ -28,4 +28,4 @@ CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-tsan -j"$jobs"
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp second_deadlock_stack=1"
 ctest --test-dir build-tsan --no-tests=error --output-on-failure -j"$jobs" -L window
-ctest --test-dir build-tsan --no-tests=error --output-on-failure -j"$jobs" -R '^(bridge_tests|exact_bridge_tests|RunBeside\..*|ExactHelper\..*)$'
+ctest --test-dir build-tsan --no-tests=error --output-on-failure -j"$jobs" -R '^(bridge_tests|exact_bridge_tests|RunBeside\..*|WaitAtLeast\..*|ExactHelper\..*)$'
