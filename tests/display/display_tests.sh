@@ -503,6 +503,14 @@ copy_answer_row() {
     text=$(clipboard && echo .)
     text=${text%.}
 }
+# answer_by_keys 0: Ctrl+Enter in that cell of X opens the answer window, which takes the focus.
+answer_by_keys() {
+    click $(cell_x "$1")
+    press ctrl+Return
+    wait_for 5000 find_answer_window || fail "Ctrl+Enter in X opened no answer window"
+    wait_for 5000 sh -c "[ \"\$(xdotool getwindowfocus)\" = $answer_window ]" ||
+        fail "the answer window has no focus"
+}
 case_answer() {
     start_display wm
     start_program
@@ -528,11 +536,7 @@ case_answer() {
     press Escape
     wait_for 5000 no_answer_window || fail "Escape left the answer window open"
 
-    click $(cell_x 0)
-    press ctrl+Return
-    wait_for 5000 find_answer_window || fail "Ctrl+Enter in X opened no answer window"
-    wait_for 5000 sh -c "[ \"\$(xdotool getwindowfocus)\" = $answer_window ]" ||
-        fail "the answer window has no focus"
+    answer_by_keys 0
     copy_answer_row
     [ "$(sed -n 2p <<<"$text" | cut -f1-2)" = "x1	$x1" ] || fail "the copy reads '$text'"
     # Non-modal: the main window takes a click while the answer window is open.
@@ -550,11 +554,7 @@ case_exact() {
     copy_cell cell_x 0
     local x1=${text%$'\n'}
     [ -n "$x1" ] && [ "$x1" != "not copied" ] || fail "X was not written"
-    click $(cell_x 0)
-    press ctrl+Return
-    wait_for 5000 find_answer_window || fail "Ctrl+Enter in X opened no answer window"
-    wait_for 5000 sh -c "[ \"\$(xdotool getwindowfocus)\" = $answer_window ]" ||
-        fail "the answer window has no focus"
+    answer_by_keys 0
     copy_answer_row
     local head row
     head=$(sed -n 1p <<<"$text")
