@@ -68,6 +68,34 @@ std::string findHelperProgram() {
     return {};
 }
 
+// Starts `program` with `end` as its standard input and output and nothing else of ours; its
+// signals start at their defaults, none blocked, whatever the calling thread has. posix_spawn's
+// result: 0, or the error.
+int spawnHelper(const std::string& program, int end, pid_t& pid) {
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, end, 0);
+    posix_spawn_file_actions_adddup2(&files, end, 1);
+    posix_spawn_file_actions_addclosefrom_np(&files, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Its one argument names the process it works for.
+    const std::string parent = std::to_string(getpid());
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(parent.c_str()),
+                          nullptr};
+    const int spawned = posix_spawn(&pid, program.c_str(), &files, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attr);
+    return spawned;
+}
+
 } // namespace
 
 bool SmallEnoughToSolveHere(const System& system) {
@@ -103,17 +131,17 @@ Answer Solve(const System& system, const Options& options) {
         if (options.cancelled && options.cancelled()) return outcome(Outcome::Cancelled);
         return SolveHere(system, options);
     }
+    const std::string program =
+        options.helperProgram.empty() ? HelperProgram() : options.helperProgram;
+    if (program.empty())
+        return outcome(Outcome::Failed, "the helper program " LORVIK_EXACT_HELPER_NAME
+                                        " is not installed beside the program");
     std::string request;
     try {
         request = wire::EncodeRequest(system, options);
     } catch (const std::bad_alloc&) {
         return outcome(Outcome::OutOfMemory);
     }
-    const std::string program =
-        options.helperProgram.empty() ? HelperProgram() : options.helperProgram;
-    if (program.empty())
-        return outcome(Outcome::Failed, "the helper program " LORVIK_EXACT_HELPER_NAME
-                                        " is not installed beside the program");
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return outcome(Outcome::Failed, std::strerror(errno));
@@ -123,29 +151,8 @@ Answer Solve(const System& system, const Options& options) {
             const int size = 1 << 20;
             setsockopt(e, SOL_SOCKET, option, &size, sizeof size);
         }
-    // The helper gets its end as standard input and output and nothing else of ours; its
-    // signals start at their defaults, none blocked, whatever the calling thread has.
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, ends[1], 0);
-    posix_spawn_file_actions_adddup2(&files, ends[1], 1);
-    posix_spawn_file_actions_addclosefrom_np(&files, 3);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const std::string parent = std::to_string(getpid());
-    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(parent.c_str()),
-                          nullptr};
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &files, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attr);
+    const int spawned = spawnHelper(program, ends[1], pid);
     close(ends[1]);
     if (spawned != 0) {
         close(ends[0]);
@@ -196,15 +203,13 @@ Answer Solve(const System& system, const Options& options) {
             // MSG_NOSIGNAL: a helper that ended early is told by its exit status, not by a
             // SIGPIPE to this program.
             const ssize_t k = send(fd, toSend.data(), toSend.size(), MSG_NOSIGNAL);
-            if (k > 0) {
+            if (k > 0)
                 toSend.remove_prefix(static_cast<std::size_t>(k));
-                if (toSend.empty()) {
-                    shutdown(fd, SHUT_WR);       // the end of the system
-                    std::string().swap(request); // its bytes are the helper's now
-                }
-            } else if (k < 0 && errno != EINTR && errno != EAGAIN) {
+            else if (k < 0 && errno != EINTR && errno != EAGAIN)
                 toSend = {}; // the helper is gone; its status says why
-                std::string().swap(request);
+            if (toSend.empty()) {
+                shutdown(fd, SHUT_WR);       // the end of the system
+                std::string().swap(request); // its bytes are the helper's now (or nobody's)
             }
         }
         if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;

@@ -7,7 +7,7 @@
 #include <gmp.h>
 
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
