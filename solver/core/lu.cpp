@@ -125,11 +125,11 @@ public:
     // than the elimination's), and whether any entry below the diagonal is infinite or NaN.
     // U's entries are the back substitution's to tell.
     bool finish_lower_and_find_non_finite(unsigned threads) {
-        const std::size_t k0 = last_step_;
-        const std::size_t swaps = lower_swap_tasks(k0), checks = lower_check_tasks(k0);
+        const std::size_t k0 = last_step_, left = k0 / nb_ * nb_;
+        const std::size_t swaps = left_swap_tasks(0, left), checks = lower_check_tasks(k0);
         parallel_for(threads, swaps + checks, [&](std::size_t t) {
             if (t < swaps)
-                lower_swaps(k0, n_, t);
+                left_swaps(k0, n_, 0, left, t);
             else
                 check_lower(k0, n_, t - swaps);
         });
@@ -139,16 +139,15 @@ public:
 private:
     double* row(std::size_t r) const { return a_ + r * n_; }
 
-    // The step at k0's exchanges, made on the columns left of its panel of nb_ (within the
-    // panel run() makes them), kLowerSlabCols columns a task.
-    std::size_t lower_swap_tasks(std::size_t k0) const {
-        const std::size_t left = k0 / nb_ * nb_;
-        return (left + tuning::kLowerSlabCols - 1) / tuning::kLowerSlabCols;
+    // The exchanges of the step [k0, k1) made on columns [c_begin, c_end) left of it,
+    // kLowerSlabCols columns a task.
+    static std::size_t left_swap_tasks(std::size_t c_begin, std::size_t c_end) {
+        return (c_end - c_begin + tuning::kLowerSlabCols - 1) / tuning::kLowerSlabCols;
     }
-    void lower_swaps(std::size_t k0, std::size_t k1, std::size_t task) const {
-        const std::size_t left = k0 / nb_ * nb_;
-        const std::size_t c0 = task * tuning::kLowerSlabCols;
-        apply_swaps(k0, k1, c0, std::min(left, c0 + tuning::kLowerSlabCols));
+    void left_swaps(std::size_t k0, std::size_t k1, std::size_t c_begin, std::size_t c_end,
+                    std::size_t task) const {
+        const std::size_t c0 = c_begin + task * tuning::kLowerSlabCols;
+        apply_swaps(k0, k1, c0, std::min(c_end, c0 + tuning::kLowerSlabCols));
     }
     // The multipliers of the step at k0 (columns [k0, k1), below the diagonal), whose values
     // are final once its panel is factored, kPackRows rows a task.
@@ -507,18 +506,14 @@ private:
         slabs_before(n_);
         // Last, filling the threads' time after the tiles: they wait for nothing and nothing
         // waits for them. A later step of a panel of nb_ makes its exchanges in the panel's
-        // earlier columns, which nothing else of the step touches.
-        const std::size_t panel = k0 / nb_ * nb_;
-        const std::size_t panel_swaps =
-            (k0 - panel + tuning::kLowerSlabCols - 1) / tuning::kLowerSlabCols;
-        for (std::size_t t = 0; t < panel_swaps; ++t)
-            tasks_.push_back({Task::PanelSwaps, t});
-        if (complete_lower_) {
-            for (std::size_t t = 0; t < lower_swap_tasks(k0); ++t)
-                tasks_.push_back({Task::LowerSwaps, t});
+        // earlier columns, and when L is completed as it goes in every column left of it:
+        // columns nothing else of the step touches.
+        const std::size_t swaps_from = complete_lower_ ? 0 : k0 / nb_ * nb_;
+        for (std::size_t t = 0; t < left_swap_tasks(swaps_from, k0); ++t)
+            tasks_.push_back({Task::LeftSwaps, t});
+        if (complete_lower_)
             for (std::size_t t = 0; t < lower_check_tasks(k0); ++t)
                 tasks_.push_back({Task::CheckLower, t});
-        }
 
         const PackedOperands op{ap_.get(), MR * w, bp_.get(), NR * w, w};
         PackedOperands rest = op;
@@ -600,13 +595,8 @@ private:
             case Task::Member:
                 factor_panel_and_pack(k1, k2, *team, static_cast<unsigned>(t), next_l11);
                 break;
-            case Task::PanelSwaps: {
-                const std::size_t c0 = panel + t * tuning::kLowerSlabCols;
-                apply_swaps(k0, k1, c0, std::min(k0, c0 + tuning::kLowerSlabCols));
-                break;
-            }
-            case Task::LowerSwaps:
-                lower_swaps(k0, k1, t);
+            case Task::LeftSwaps:
+                left_swaps(k0, k1, swaps_from, k0, t);
                 break;
             case Task::CheckLower:
                 check_lower(k0, k1, t);
@@ -680,8 +670,7 @@ private:
             NextTile,
             RestTile,
             Member,
-            PanelSwaps,
-            LowerSwaps,
+            LeftSwaps,
             CheckLower
         } kind;
         std::size_t index;
