@@ -18,6 +18,17 @@
 namespace solver::detail {
 namespace {
 
+// Waits until ready(): a short spin, then `idle` between looks, once the wait is long. A wait
+// of microseconds costs no sleeper's wake-up.
+template <class Ready, class Idle> void spin_then(Ready ready, Idle idle) {
+    for (unsigned spin = 0; spin < 4096; ++spin) {
+        if (ready()) return;
+        SOLVER_PAUSE();
+    }
+    while (!ready())
+        idle();
+}
+
 // Workers with an id below this yield between phases instead of sleeping.
 std::atomic<unsigned> awake_helpers{0};
 std::mutex awake_mutex;
@@ -77,12 +88,8 @@ public:
         struct WaitForSide {
             std::atomic<bool>& done;
             ~WaitForSide() {
-                for (unsigned spin = 0; spin < 4096; ++spin) {
-                    if (done.load(std::memory_order_acquire)) return;
-                    SOLVER_PAUSE();
-                }
-                while (!done.load(std::memory_order_acquire))
-                    done.wait(false, std::memory_order_acquire);
+                spin_then([&] { return done.load(std::memory_order_acquire); },
+                          [&] { done.wait(false, std::memory_order_acquire); });
             }
         } wait{side_done_};
         main();
@@ -113,12 +120,11 @@ private:
         generation_.notify_all();
         take_tasks();
         const auto finished = static_cast<std::uint32_t>(count);
-        for (unsigned spin = 0; spin < 4096; ++spin) {
-            if (done_[slot].load(std::memory_order_acquire) == finished) return;
-            SOLVER_PAUSE();
-        }
-        for (std::uint32_t d; (d = done_[slot].load(std::memory_order_acquire)) != finished;)
-            done_[slot].wait(d, std::memory_order_acquire);
+        spin_then([&] { return done_[slot].load(std::memory_order_acquire) == finished; },
+                  [&] {
+                      const std::uint32_t d = done_[slot].load(std::memory_order_acquire);
+                      if (d != finished) done_[slot].wait(d, std::memory_order_acquire);
+                  });
     }
 
     unsigned start_workers(unsigned threads) {
@@ -237,12 +243,8 @@ void SpinBarrier::wait() {
     }
     // A member that lost its core holds everyone up: after a short spin, sleep, leaving the
     // cores to whoever needs them.
-    for (unsigned spin = 0; spin < 4096; ++spin) {
-        if (phase_.load(std::memory_order_acquire) != phase) return;
-        SOLVER_PAUSE();
-    }
-    while (phase_.load(std::memory_order_acquire) == phase)
-        phase_.wait(phase, std::memory_order_acquire);
+    spin_then([&] { return phase_.load(std::memory_order_acquire) != phase; },
+              [&] { phase_.wait(phase, std::memory_order_acquire); });
 }
 
 void Countdown::arrive() {
@@ -250,22 +252,14 @@ void Countdown::arrive() {
 }
 
 void Countdown::wait() const {
-    for (unsigned spin = 0; spin < 4096; ++spin) {
-        if (left_.load(std::memory_order_acquire) == 0) return;
-        SOLVER_PAUSE();
-    }
     // The tasks waited for are running: a sleeper's wake-up would cost more than their rest.
-    while (left_.load(std::memory_order_acquire) != 0)
-        std::this_thread::yield();
+    spin_then([&] { return left_.load(std::memory_order_acquire) == 0; },
+              [] { std::this_thread::yield(); });
 }
 
 void wait_at_least(const std::atomic<std::size_t>& word, std::size_t value) {
-    for (unsigned spin = 0; spin < 4096; ++spin) {
-        if (word.load(std::memory_order_acquire) >= value) return;
-        SOLVER_PAUSE();
-    }
-    while (word.load(std::memory_order_acquire) < value)
-        std::this_thread::yield();
+    spin_then([&] { return word.load(std::memory_order_acquire) >= value; },
+              [] { std::this_thread::yield(); });
 }
 
 unsigned hardware_threads() {
