@@ -13,9 +13,11 @@
 //   solver_bench --elim [--widths 0,64,128,256] [--n …] [--threads …] [--repeats 5]
 //                             the elimination alone (no screen, no report) with each panel width
 //                             in turn, alternated (0: the core's own choice); best and median
-//   solver_bench --kernel [--n 4000] the GEMM micro-kernel's rate on packed panels, one thread:
-//                             an n×n update by panels 256 deep, as the elimination makes them
-//                             (the last order of --n)
+//   solver_bench --kernel [--n 4000] [--depths 256] [--parts 1] [--repeats 5]
+//                             the GEMM micro-kernel's rate on packed panels, one thread: an n×n
+//                             update by panels kc deep (each of --depths), as the elimination
+//                             makes them (the last order of --n), each tile's kc steps in one
+//                             run or split into --parts runs; the cases alternate, best/median
 //   solver_bench --help
 
 #include "condition.h"
@@ -434,28 +436,53 @@ bool time_elimination(std::size_t n, unsigned threads, int repeats,
 
 // C (n×n) -= L·U with L n×256 and U 256×n packed as the elimination packs them, by the
 // output tiles of the trailing update on one thread; the best of `repeats` rounds.
-void time_kernel(std::size_t n, int repeats) {
+// The micro-kernel's rate on packed panels, an n × n update by the trailing update's tiles, for
+// each depth kc and each split of a tile's kc steps into `parts` runs one after the other; the
+// cases take turns within each round, so that a change in the machine's load reaches them alike.
+void time_kernel(std::size_t n, int repeats, const std::vector<std::size_t>& depths,
+                 const std::vector<std::size_t>& part_list) {
     const solver::detail::Kernels& kern = solver::detail::active_kernels();
-    constexpr std::size_t kc = 256, MR = solver::detail::MR, NR = solver::detail::NR;
+    constexpr std::size_t MR = solver::detail::MR, NR = solver::detail::NR;
+    const std::size_t kmax = *std::max_element(depths.begin(), depths.end());
     std::vector<double> a, b;
     random_system(n, a, b);
-    std::vector<double> ap((n + MR - 1) / MR * MR * kc + 8), bp((n + NR - 1) / NR * NR * kc + 8);
+    std::vector<double> ap((n + MR - 1) / MR * MR * kmax + 8),
+        bp((n + NR - 1) / NR * NR * kmax + 8);
     // Both slivers start on 64 bytes, as the elimination's buffers do.
     double* apa = ap.data() + (8 - reinterpret_cast<std::uintptr_t>(ap.data()) / 8 % 8) % 8;
     double* bpa = bp.data() + (8 - reinterpret_cast<std::uintptr_t>(bp.data()) / 8 % 8) % 8;
-    solver::detail::pack_a(kern, a.data(), n, n, kc, apa, MR * kc);
-    solver::detail::pack_b(a.data(), n, 0, kc, n, bpa, NR * kc);
-    const solver::detail::PackedOperands op{apa, MR * kc, bpa, NR * kc, kc};
+    struct Case {
+        std::size_t kc, parts;
+        std::vector<double> times;
+    };
+    std::vector<Case> cases;
+    for (std::size_t kc : depths)
+        for (std::size_t parts : part_list)
+            cases.push_back({kc, parts, {}});
     std::vector<double> c = a;
-    double best = 1e300;
-    for (int rep = 0; rep < repeats; ++rep) {
-        const auto t0 = Clock::now();
-        for (std::size_t t = 0; t < solver::detail::gemm_tile_count(n, n); ++t)
-            solver::detail::gemm_tile(kern, t, n, n, op, c.data(), n);
-        best = std::min(best, seconds_since(t0));
+    for (int rep = 0; rep < repeats; ++rep)
+        for (Case& cs : cases) {
+            solver::detail::pack_a(kern, a.data(), n, n, cs.kc, apa, MR * cs.kc);
+            solver::detail::pack_b(a.data(), n, 0, cs.kc, n, bpa, NR * cs.kc);
+            std::vector<solver::detail::PackedOperands> ops;
+            for (std::size_t p = 0; p < cs.parts; ++p) {
+                const std::size_t k0 = cs.kc * p / cs.parts, k1 = cs.kc * (p + 1) / cs.parts;
+                ops.push_back({apa + k0 * MR, MR * cs.kc, bpa + k0 * NR, NR * cs.kc, k1 - k0});
+            }
+            const auto t0 = Clock::now();
+            for (std::size_t t = 0; t < solver::detail::gemm_tile_count(n, n); ++t)
+                for (const auto& op : ops)
+                    solver::detail::gemm_tile(kern, t, n, n, op, c.data(), n);
+            cs.times.push_back(seconds_since(t0));
+        }
+    std::printf("%s, %zu x %zu updates on packed panels, GFLOPS:\n%6s %6s %8s %8s\n", kern.name, n,
+                n, "kc", "parts", "best", "median");
+    for (Case& cs : cases) {
+        std::sort(cs.times.begin(), cs.times.end());
+        const double flops = 2.0 * double(n) * double(n) * double(cs.kc) * 1e-9;
+        std::printf("%6zu %6zu %8.1f %8.1f\n", cs.kc, cs.parts, flops / cs.times.front(),
+                    flops / cs.times[cs.times.size() / 2]);
     }
-    std::printf("%s: %zu x %zu x %zu on packed panels, %.1f GFLOPS\n", kern.name, n, n, kc,
-                2.0 * double(n) * double(n) * kc / best * 1e-9);
 }
 
 } // namespace
@@ -467,6 +494,7 @@ int main(int argc, char** argv) {
     int repeats = 5;
     bool solves = false, ours = false, kernel = false, elim = false;
     std::vector<std::size_t> blocks = {64, 128, 256, 512}, tasks = {256}, widths = {0};
+    std::vector<std::size_t> depths = {256}, part_list = {1};
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         auto next = [&]() -> const char* {
@@ -497,6 +525,10 @@ int main(int argc, char** argv) {
             elim = true;
         } else if (opt == "--widths") {
             widths = parse_list(next());
+        } else if (opt == "--depths") {
+            depths = parse_list(next());
+        } else if (opt == "--parts") {
+            part_list = parse_list(next());
         } else if (opt == "--blocks") {
             blocks = parse_list(next());
         } else if (opt == "--tasks") {
@@ -506,17 +538,18 @@ int main(int argc, char** argv) {
         } else if (opt == "--cooldown-ms") {
             cooldown_ms = std::atoi(next());
         } else if (opt == "--help" || opt == "-h") {
-            std::printf("solver_bench [--n 500,1000,2000,4000] [--all-threads-n 8000|none]\n"
-                        "             [--threads 1,0] [--repeats 5] [--cooldown-ms 150]\n"
-                        "solver_bench --quick\n"
-                        "solver_bench --solves [--blocks 64,128,256,512] [--tasks 256] [--n ...]\n"
-                        "             [--threads ...] [--repeats 5]\n"
-                        "solver_bench --ours [--n ...] [--threads ...] [--repeats 5]\n"
-                        "solver_bench --elim [--widths 0,64,128,256] [--n ...] [--threads ...]\n"
-                        "             [--repeats 5]\n"
-                        "solver_bench --kernel [--n 4000] [--repeats 5]\n"
-                        "Threads 0 (or the hardware count) is every hardware thread for the "
-                        "peers and the core's own choice for ours.\n");
+            std::printf(
+                "solver_bench [--n 500,1000,2000,4000] [--all-threads-n 8000|none]\n"
+                "             [--threads 1,0] [--repeats 5] [--cooldown-ms 150]\n"
+                "solver_bench --quick\n"
+                "solver_bench --solves [--blocks 64,128,256,512] [--tasks 256] [--n ...]\n"
+                "             [--threads ...] [--repeats 5]\n"
+                "solver_bench --ours [--n ...] [--threads ...] [--repeats 5]\n"
+                "solver_bench --elim [--widths 0,64,128,256] [--n ...] [--threads ...]\n"
+                "             [--repeats 5]\n"
+                "solver_bench --kernel [--n 4000] [--depths 256] [--parts 1] [--repeats 5]\n"
+                "Threads 0 (or the hardware count) is every hardware thread for the "
+                "peers and the core's own choice for ours.\n");
             return 0;
         } else if (opt == "--quick") {
             sizes = {7, 64, 150};
@@ -531,7 +564,7 @@ int main(int argc, char** argv) {
 
     const unsigned hw = solver::detail::hardware_threads();
     if (kernel) {
-        time_kernel(sizes.back(), repeats);
+        time_kernel(sizes.back(), repeats, depths, part_list);
         return 0;
     }
     if (elim) {
