@@ -242,6 +242,16 @@ bool time_ours_round(std::size_t n, const std::vector<double>& a, const std::vec
     return ok;
 }
 
+// One n × n × n dgemm of OpenBLAS's on its threads as set.
+double time_dgemm(std::size_t n, const std::vector<double>& a, const std::vector<double>& at,
+                  std::vector<double>& c) {
+    const auto t0 = Clock::now();
+    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(n), static_cast<int>(n),
+                static_cast<int>(n), 1.0, a.data(), static_cast<int>(n), at.data(),
+                static_cast<int>(n), 0.0, c.data(), static_cast<int>(n));
+    return seconds_since(t0);
+}
+
 bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
     std::vector<double> a, b;
     random_system(n, a, b);
@@ -260,6 +270,9 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
     std::vector<double> wa(n * n), wb(n), x_ours(n), x_report(n), x_blas(n), x_eigen(n);
     std::vector<int> ipiv(n);
     std::vector<double> t_ours, t_screen, t_blas, t_eigen, t_report, t_rcond, t_estimate;
+    // The machine's GEMM rate, for scale: timed in every round with the solves, so that the
+    // solve's share of it compares moments alike on a machine whose speed drifts.
+    std::vector<double> c(n * n, 0.0), t_gemm;
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep) {
         OursRound t;
@@ -287,24 +300,18 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
 
         t_eigen.push_back(
             eigen_peer::solve(n, at.data(), b.data(), x_eigen.data(), [&] { cool_down(threads); }));
+
+        cool_down(threads);
+        t_gemm.push_back(time_dgemm(n, a, at, c));
     }
+    while (t_gemm.size() < 3)
+        t_gemm.push_back(time_dgemm(n, a, at, c));
     const double d_blas = max_relative_difference(x_ours, x_blas);
     const double d_eigen = max_relative_difference(x_ours, x_eigen);
     if (!(d_blas < 1e-6 && d_eigen < 1e-6)) {
         std::fprintf(stderr, "n=%zu: solutions disagree (OpenBLAS %.3g, Eigen %.3g)\n", n, d_blas,
                      d_eigen);
         ok = false;
-    }
-
-    // The machine's GEMM rate, for scale.
-    std::vector<double> c(n * n, 0.0);
-    std::vector<double> t_gemm;
-    for (int rep = 0; rep < std::max(repeats, 3); ++rep) {
-        const auto t0 = Clock::now();
-        cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(n),
-                    static_cast<int>(n), static_cast<int>(n), 1.0, a.data(), static_cast<int>(n),
-                    at.data(), static_cast<int>(n), 0.0, c.data(), static_cast<int>(n));
-        t_gemm.push_back(seconds_since(t0));
     }
 
     std::vector<double> adv;
