@@ -4,6 +4,7 @@
 #include "StepsTrace.h"
 #include "cells/Parallel.h"
 #include "linear_system.h"
+#include "memory/work_buffer.h"
 #include "text/NumberGrammar.h"
 #include "text/SysUtils.h"
 #include "text/Texts.h"
@@ -63,9 +64,9 @@ template <class Rows> void forRowTiles(std::size_t n, Rows rows) {
         n * (n + 1) < kParallelCells ? 1 : 0);
 }
 
-std::unique_ptr<double[]> allocate(std::size_t count, std::size_t n) {
+solver::memory::WorkBuffer allocate(std::size_t count, std::size_t n) {
     try {
-        return std::unique_ptr<double[]>(new double[count]);
+        return solver::memory::AllocateWork(count);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory(texts::kOutOfMemoryForOrderNeeding.arg(n).arg(
             static_cast<double>(count) * sizeof(double) / (1 << 20), 0, 'f', 0));
@@ -449,7 +450,7 @@ private:
     const TStringGrid& gridA_;
     const TStringGrid& gridB_;
     const bool screen_;
-    std::unique_ptr<double[]> storage_;
+    solver::memory::WorkBuffer storage_;
     Outcome outcome_ = Outcome::Solved;
     Report report_;
     bool finite_ = false;
