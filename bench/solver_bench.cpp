@@ -26,6 +26,7 @@
 #include "kernels.h"
 #include "linear_system.h"
 #include "lu.h"
+#include "memory/work_buffer.h"
 #include "pack.h"
 #include "screen.h"
 #include "thread_pool.h"
@@ -177,6 +178,23 @@ struct Row {
     long peak_kib, extra_kib;
 };
 
+// A system's working copy where the program keeps its own (memory/work_buffer.h), so that the
+// core and the peers given the same copy work on the same kind of pages as in the program.
+class WorkCopy {
+public:
+    explicit WorkCopy(std::size_t count)
+        : buffer_(solver::memory::AllocateWork(count)), count_(count) {}
+    WorkCopy& operator=(const std::vector<double>& from) {
+        std::copy(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(count_), data());
+        return *this;
+    }
+    double* data() const { return buffer_.get(); }
+
+private:
+    solver::memory::WorkBuffer buffer_;
+    std::size_t count_;
+};
+
 double max_relative_difference(const std::vector<double>& x, const std::vector<double>& y) {
     double diff = 0, scale = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -208,9 +226,8 @@ struct OursRound {
 };
 
 bool time_ours_round(std::size_t n, const std::vector<double>& a, const std::vector<double>& b,
-                     unsigned threads, unsigned peer_threads, std::vector<double>& wa,
-                     std::vector<double>& wb, std::vector<double>& x, std::vector<double>& x_report,
-                     OursRound& t) {
+                     unsigned threads, unsigned peer_threads, WorkCopy& wa, std::vector<double>& wb,
+                     std::vector<double>& x, std::vector<double>& x_report, OursRound& t) {
     bool ok = true;
     wa = a, wb = b;
     cool_down(peer_threads);
@@ -243,8 +260,7 @@ bool time_ours_round(std::size_t n, const std::vector<double>& a, const std::vec
 }
 
 // One n × n × n dgemm of OpenBLAS's on its threads as set.
-double time_dgemm(std::size_t n, const std::vector<double>& a, const std::vector<double>& at,
-                  std::vector<double>& c) {
+double time_dgemm(std::size_t n, const WorkCopy& a, const WorkCopy& at, WorkCopy& c) {
     const auto t0 = Clock::now();
     cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(n), static_cast<int>(n),
                 static_cast<int>(n), 1.0, a.data(), static_cast<int>(n), at.data(),
@@ -267,12 +283,16 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
     // "All threads" is asked of the core the way a caller would: 0, letting it pick.
     const unsigned ours_threads = threads == solver::detail::hardware_threads() ? 0 : threads;
 
-    std::vector<double> wa(n * n), wb(n), x_ours(n), x_report(n), x_blas(n), x_eigen(n);
+    WorkCopy wa(n * n);
+    std::vector<double> wb(n), x_ours(n), x_report(n), x_blas(n), x_eigen(n);
     std::vector<int> ipiv(n);
     std::vector<double> t_ours, t_screen, t_blas, t_eigen, t_report, t_rcond, t_estimate;
     // The machine's GEMM rate, for scale: timed in every round with the solves, so that the
     // solve's share of it compares moments alike on a machine whose speed drifts.
-    std::vector<double> c(n * n, 0.0), t_gemm;
+    WorkCopy gemm_a(n * n), gemm_b(n * n), gemm_c(n * n);
+    gemm_a = a, gemm_b = at;
+    std::fill_n(gemm_c.data(), n * n, 0.0);
+    std::vector<double> t_gemm;
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep) {
         OursRound t;
@@ -302,10 +322,10 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
             eigen_peer::solve(n, at.data(), b.data(), x_eigen.data(), [&] { cool_down(threads); }));
 
         cool_down(threads);
-        t_gemm.push_back(time_dgemm(n, a, at, c));
+        t_gemm.push_back(time_dgemm(n, gemm_a, gemm_b, gemm_c));
     }
     while (t_gemm.size() < 3)
-        t_gemm.push_back(time_dgemm(n, a, at, c));
+        t_gemm.push_back(time_dgemm(n, gemm_a, gemm_b, gemm_c));
     const double d_blas = max_relative_difference(x_ours, x_blas);
     const double d_eigen = max_relative_difference(x_ours, x_eigen);
     if (!(d_blas < 1e-6 && d_eigen < 1e-6)) {
@@ -394,7 +414,8 @@ bool time_solves(std::size_t n, unsigned threads, int repeats,
 bool time_ours(std::size_t n, unsigned threads, int repeats) {
     std::vector<double> a, b, x(n), x_report(n);
     random_system(n, a, b);
-    std::vector<double> wa(n * n), wb(n), t_plain, t_bare, t_checked, t_estimate;
+    WorkCopy wa(n * n);
+    std::vector<double> wb(n), t_plain, t_bare, t_checked, t_estimate;
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep) {
         OursRound t;
@@ -419,7 +440,8 @@ bool time_elimination(std::size_t n, unsigned threads, int repeats,
     std::vector<double> a, b;
     random_system(n, a, b);
     const unsigned t = solver::detail::tuning::threads_for(n, threads);
-    std::vector<double> wa(n * n), wb(n), x(n);
+    WorkCopy wa(n * n);
+    std::vector<double> wb(n), x(n);
     std::vector<std::vector<double>> times(widths.size());
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep)
