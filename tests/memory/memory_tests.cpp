@@ -78,7 +78,9 @@ TEST(WorkBuffer, ASizeBeyondTheAddressSpaceIsRefused) {
     EXPECT_THROW(AllocateWork(std::numeric_limits<std::size_t>::max()), std::bad_alloc);
 }
 
-#if defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LORVIK_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define LORVIK_SANITIZED_ALLOCATOR 1
 #endif
