@@ -184,10 +184,8 @@ class WorkCopy {
 public:
     explicit WorkCopy(std::size_t count)
         : buffer_(solver::memory::AllocateWork(count)), count_(count) {}
-    WorkCopy& operator=(const std::vector<double>& from) {
-        std::copy(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(count_), data());
-        return *this;
-    }
+    // The first `count` values from `from`.
+    void assign(const double* from) { std::copy(from, from + count_, data()); }
     double* data() const { return buffer_.get(); }
 
 private:
@@ -229,13 +227,13 @@ bool time_ours_round(std::size_t n, const std::vector<double>& a, const std::vec
                      unsigned threads, unsigned peer_threads, WorkCopy& wa, std::vector<double>& wb,
                      std::vector<double>& x, std::vector<double>& x_report, OursRound& t) {
     bool ok = true;
-    wa = a, wb = b;
+    wa.assign(a.data()), wb = b;
     cool_down(peer_threads);
     auto t0 = Clock::now();
     ok = solver::solve(n, wa.data(), wb.data(), x.data(), threads) == solver::Outcome::Solved;
     t.plain = seconds_since(t0);
 
-    wa = a, wb = b;
+    wa.assign(a.data()), wb = b;
     cool_down(peer_threads);
     solver::Report bare;
     t0 = Clock::now();
@@ -244,7 +242,7 @@ bool time_ours_round(std::size_t n, const std::vector<double>& a, const std::vec
          ok;
     t.bare = seconds_since(t0);
 
-    wa = a, wb = b;
+    wa.assign(a.data()), wb = b;
     cool_down(peer_threads);
     solver::Report report;
     t0 = Clock::now();
@@ -259,11 +257,11 @@ bool time_ours_round(std::size_t n, const std::vector<double>& a, const std::vec
     return ok;
 }
 
-// One n × n × n dgemm of OpenBLAS's on its threads as set.
-double time_dgemm(std::size_t n, const WorkCopy& a, const WorkCopy& at, WorkCopy& c) {
+// One n × n × n dgemm of OpenBLAS's on its threads as set: c = m·m (the rate is all it tells).
+double time_dgemm(std::size_t n, const WorkCopy& m, WorkCopy& c) {
     const auto t0 = Clock::now();
     cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(n), static_cast<int>(n),
-                static_cast<int>(n), 1.0, a.data(), static_cast<int>(n), at.data(),
+                static_cast<int>(n), 1.0, m.data(), static_cast<int>(n), m.data(),
                 static_cast<int>(n), 0.0, c.data(), static_cast<int>(n));
     return seconds_since(t0);
 }
@@ -271,11 +269,12 @@ double time_dgemm(std::size_t n, const WorkCopy& a, const WorkCopy& at, WorkCopy
 bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
     std::vector<double> a, b;
     random_system(n, a, b);
-    // Column-major copy for the peers, made once, outside the timings.
-    std::vector<double> at(n * n);
+    // Column-major copy for the peers (and the operand of the dgemm), made once, outside the
+    // timings.
+    WorkCopy at(n * n);
     for (std::size_t r = 0; r < n; ++r)
         for (std::size_t c = 0; c < n; ++c)
-            at[c * n + r] = a[r * n + c];
+            at.data()[c * n + r] = a[r * n + c];
 
     openblas_set_num_threads(static_cast<int>(threads));
     eigen_peer::set_threads(threads);
@@ -289,8 +288,7 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
     std::vector<double> t_ours, t_screen, t_blas, t_eigen, t_report, t_rcond, t_estimate;
     // The machine's GEMM rate, for scale: timed in every round with the solves, so that the
     // solve's share of it compares moments alike on a machine whose speed drifts.
-    WorkCopy gemm_a(n * n), gemm_b(n * n), gemm_c(n * n);
-    gemm_a = a, gemm_b = at;
+    WorkCopy gemm_c(n * n);
     std::fill_n(gemm_c.data(), n * n, 0.0);
     std::vector<double> t_gemm;
     bool ok = true;
@@ -308,7 +306,7 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
         t_screen.push_back(seconds_since(t0));
         ok = ok && !dep;
 
-        wa = at, wb = b;
+        wa.assign(at.data()), wb = b;
         cool_down(threads);
         t0 = Clock::now();
         const int info =
@@ -322,10 +320,10 @@ bool run_size(std::size_t n, unsigned threads, int repeats, Row& row) {
             eigen_peer::solve(n, at.data(), b.data(), x_eigen.data(), [&] { cool_down(threads); }));
 
         cool_down(threads);
-        t_gemm.push_back(time_dgemm(n, gemm_a, gemm_b, gemm_c));
+        t_gemm.push_back(time_dgemm(n, at, gemm_c));
     }
     while (t_gemm.size() < 3)
-        t_gemm.push_back(time_dgemm(n, gemm_a, gemm_b, gemm_c));
+        t_gemm.push_back(time_dgemm(n, at, gemm_c));
     const double d_blas = max_relative_difference(x_ours, x_blas);
     const double d_eigen = max_relative_difference(x_ours, x_eigen);
     if (!(d_blas < 1e-6 && d_eigen < 1e-6)) {
@@ -446,7 +444,7 @@ bool time_elimination(std::size_t n, unsigned threads, int repeats,
     bool ok = true;
     for (int rep = 0; rep < repeats; ++rep)
         for (std::size_t i = 0; i < widths.size(); ++i) {
-            wa = a, wb = b;
+            wa.assign(a.data()), wb = b;
             cool_down(t);
             const solver::detail::KeepWorkersAwake awake(t);
             const auto t0 = Clock::now();
@@ -463,8 +461,6 @@ bool time_elimination(std::size_t n, unsigned threads, int repeats,
     return ok;
 }
 
-// C (n×n) -= L·U with L n×256 and U 256×n packed as the elimination packs them, by the
-// output tiles of the trailing update on one thread; the best of `repeats` rounds.
 // The micro-kernel's rate on packed panels, an n × n update by the trailing update's tiles, for
 // each depth kc and each split of a tile's kc steps into `parts` runs one after the other; the
 // cases take turns within each round, so that a change in the machine's load reaches them alike.
