@@ -1,6 +1,6 @@
-// The AVX-512 variant: the AVX2 variant's loops with a wider GEMM micro-kernel and wider
-// vector updates. This file
-// alone is compiled with -mavx512f; it is only called after the CPU has been checked.
+// The AVX-512 variant: the AVX2 variant's loops with a wider GEMM micro-kernel, wider vector
+// updates and the panel's leaves in fewer passes. This file alone is compiled with -mavx512f;
+// it is only called after the CPU has been checked.
 
 #include "kernels.h"
 #include "truncated_difference.h"
@@ -546,6 +546,220 @@ void upper_solve(std::size_t m, const double* u, std::size_t ldu, double* v, std
         upper_solve_rows<0>(m, u, ldu, v, block, group);
 }
 
+// ---- The panel's leaves, column by column in a column-major copy ---------------------------
+// Each entry takes the same operations as in the shared loops (its multiplier one division,
+// then one fnmadd per step in increasing step), and the pivots the same rule (the largest
+// nonzero magnitude, the last row among equals): only the passes over the columns differ.
+// The shared loops make a step in three passes (the pivot search, the multipliers, then each
+// later column on its own, reading the multipliers again); here a step is one pass down the
+// rows, and on one thread two steps share one pass over the columns after them.
+
+// Leaves wider than this (none of the elimination's) take the shared loops.
+inline constexpr std::size_t kMaxLeafWidth = 64;
+
+// The pivot candidate of the rows seen so far, a lane each: its magnitude and row.
+struct Candidates {
+    __m512d best = _mm512_setzero_pd();
+    __m512i row = _mm512_setzero_si512();
+    __m512i at;
+
+    explicit Candidates(std::size_t first)
+        : at(_mm512_add_epi64(_mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7),
+                              _mm512_set1_epi64(static_cast<long long>(first)))) {}
+
+    // Rows at..at+7, with the values v.
+    void see(__m512d v) {
+        const __m512d a = _mm512_abs_pd(v);
+        const __mmask8 take = _mm512_cmp_pd_mask(a, _mm512_setzero_pd(), _CMP_GT_OQ) &
+                              _mm512_cmp_pd_mask(a, best, _CMP_GE_OQ);
+        best = _mm512_mask_mov_pd(best, take, a);
+        row = _mm512_mask_mov_epi64(row, take, at);
+        at = _mm512_add_epi64(at, _mm512_set1_epi64(8));
+    }
+
+    // The winner of the lanes and of the rows [from, to) of c after them; `first` when every
+    // value was zero (or NaN).
+    std::size_t winner(std::size_t first, const double* c, std::size_t from, std::size_t to) const {
+        alignas(64) double lane_best[8];
+        alignas(64) long long lane_row[8];
+        _mm512_store_pd(lane_best, best);
+        _mm512_store_epi64(lane_row, row);
+        std::size_t p = first;
+        double b = 0.0;
+        for (int t = 0; t < 8; ++t) {
+            const std::size_t r = static_cast<std::size_t>(lane_row[t]);
+            if (lane_best[t] > b || (lane_best[t] > 0.0 && lane_best[t] == b && r > p))
+                b = lane_best[t], p = r;
+        }
+        for (std::size_t r = from; r < to; ++r) {
+            const double v = std::fabs(c[r]);
+            if (v > 0.0 && v >= b) b = v, p = r;
+        }
+        return p;
+    }
+};
+
+// Step k over rows [i0, i1) of the leaf col (column j at col + j·ld, w columns): column k's
+// multipliers (divided by seg[k]), then columns k+1 … w−1 take them times seg[j]. With
+// `search` (k + 1 < w), returns the pivot row of column k+1 among those rows (i0 when none).
+std::size_t eliminate_step(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
+                           std::size_t k, std::size_t w, const double* seg, bool search) {
+    double* ck = col + k * ld;
+    double* next = ck + ld;
+    const __m512d pivot = _mm512_set1_pd(seg[k]);
+    const __m512d u_next = k + 1 < w ? _mm512_set1_pd(seg[k + 1]) : _mm512_setzero_pd();
+    Candidates found(i0);
+    std::size_t i = i0;
+    for (; i + 8 <= i1; i += 8) {
+        const __m512d l = _mm512_div_pd(_mm512_loadu_pd(ck + i), pivot);
+        _mm512_storeu_pd(ck + i, l);
+        if (k + 1 < w) {
+            const __m512d v = _mm512_fnmadd_pd(l, u_next, _mm512_loadu_pd(next + i));
+            _mm512_storeu_pd(next + i, v);
+            if (search) found.see(v);
+        }
+        for (std::size_t j = k + 2; j < w; ++j) {
+            double* cj = col + j * ld + i;
+            _mm512_storeu_pd(cj, _mm512_fnmadd_pd(l, _mm512_set1_pd(seg[j]), _mm512_loadu_pd(cj)));
+        }
+    }
+    const std::size_t tail = i;
+    if (i < i1) {
+        const __mmask8 lanes = first_lanes(i1 - i);
+        const __m512d l = _mm512_div_pd(_mm512_maskz_loadu_pd(lanes, ck + i), pivot);
+        _mm512_mask_storeu_pd(ck + i, lanes, l);
+        for (std::size_t j = k + 1; j < w; ++j) {
+            double* cj = col + j * ld + i;
+            _mm512_mask_storeu_pd(
+                cj, lanes,
+                _mm512_fnmadd_pd(l, _mm512_set1_pd(seg[j]), _mm512_maskz_loadu_pd(lanes, cj)));
+        }
+    }
+    return search ? found.winner(i0, next, tail, i1) : i0;
+}
+
+void eliminate_columns(double* col, std::size_t ld, std::size_t i0, std::size_t i1, std::size_t k,
+                       std::size_t w, const double* seg, bool search, double* best_v,
+                       std::size_t* best_r) {
+    const std::size_t p = eliminate_step(col, ld, i0, i1, k, w, seg, search);
+    *best_r = p;
+    *best_v = search ? std::fabs(col[(k + 1) * ld + p]) : 0.0;
+}
+
+// Steps k and k+1 of the leaf (m rows, w > k + 2 columns, m > k + 3 rows), once step k's pivot
+// row is in place and seg[k, w) holds it: one pass for column k's multipliers and column
+// k+1's update, step k+1's exchange on the later columns before step k updates them (each
+// row's update by step k is its own multiplier times the pivot row, so it moves with the row),
+// its pivot row's entries, and then one pass in which every later column takes both steps.
+// Returns the pivot row of column k+2, or m at a zero pivot in column k+1 (with step k made
+// everywhere, as the column-by-column order leaves it).
+std::size_t eliminate_two_steps(double* col, std::size_t m, std::size_t w, std::size_t k,
+                                const double* seg, std::size_t* piv) {
+    double* ck = col + k * m;
+    double* c1 = ck + m;
+    const std::size_t p1 = eliminate_step(col, m, k + 1, m, k, k + 2, seg, true);
+    piv[k + 1] = p1;
+    if (p1 != k + 1)
+        for (std::size_t j = 0; j < w; ++j)
+            std::swap(col[j * m + k + 1], col[j * m + p1]);
+    double seg1[kMaxLeafWidth];
+    const double l = ck[k + 1];
+    for (std::size_t j = k + 2; j < w; ++j) {
+        double& e = col[j * m + k + 1];
+        e = std::fma(-l, seg[j], e);
+        seg1[j] = e;
+    }
+    const std::size_t i0 = k + 2;
+    const double pivot1 = c1[k + 1];
+    if (pivot1 == 0.0) {
+        for (std::size_t j = k + 2; j < w; ++j) {
+            double* cj = col + j * m;
+            for (std::size_t i = i0; i < m; ++i)
+                cj[i] = std::fma(-ck[i], seg[j], cj[i]);
+        }
+        return m;
+    }
+    const __m512d pivot = _mm512_set1_pd(pivot1);
+    double* c2 = c1 + m;
+    const __m512d u0 = _mm512_set1_pd(seg[k + 2]), u1 = _mm512_set1_pd(seg1[k + 2]);
+    Candidates found(i0);
+    std::size_t i = i0;
+    for (; i + 8 <= m; i += 8) {
+        const __m512d l0 = _mm512_loadu_pd(ck + i);
+        const __m512d l1 = _mm512_div_pd(_mm512_loadu_pd(c1 + i), pivot);
+        _mm512_storeu_pd(c1 + i, l1);
+        const __m512d v =
+            _mm512_fnmadd_pd(l1, u1, _mm512_fnmadd_pd(l0, u0, _mm512_loadu_pd(c2 + i)));
+        _mm512_storeu_pd(c2 + i, v);
+        found.see(v);
+        for (std::size_t j = k + 3; j < w; ++j) {
+            double* cj = col + j * m + i;
+            const __m512d once = _mm512_fnmadd_pd(l0, _mm512_set1_pd(seg[j]), _mm512_loadu_pd(cj));
+            _mm512_storeu_pd(cj, _mm512_fnmadd_pd(l1, _mm512_set1_pd(seg1[j]), once));
+        }
+    }
+    const std::size_t tail = i;
+    if (i < m) {
+        const __mmask8 lanes = first_lanes(m - i);
+        const __m512d l0 = _mm512_maskz_loadu_pd(lanes, ck + i);
+        const __m512d l1 = _mm512_div_pd(_mm512_maskz_loadu_pd(lanes, c1 + i), pivot);
+        _mm512_mask_storeu_pd(c1 + i, lanes, l1);
+        for (std::size_t j = k + 2; j < w; ++j) {
+            double* cj = col + j * m + i;
+            const __m512d once =
+                _mm512_fnmadd_pd(l0, _mm512_set1_pd(seg[j]), _mm512_maskz_loadu_pd(lanes, cj));
+            _mm512_mask_storeu_pd(cj, lanes, _mm512_fnmadd_pd(l1, _mm512_set1_pd(seg1[j]), once));
+        }
+    }
+    return found.winner(i0, c2, tail, m);
+}
+
+std::size_t factor_columns(std::size_t n, double* a, std::size_t lda, std::size_t c0,
+                           std::size_t c1, std::size_t* piv) {
+    const std::size_t w = c1 - c0, m = n - c0;
+    if (w > kMaxLeafWidth) return loops::factor_columns(n, a, lda, c0, c1, piv);
+    thread_local std::vector<double> buffer;
+    if (buffer.size() < w * m) buffer.resize(w * m);
+    double* col = buffer.data();
+    double* panel = a + c0 * lda + c0;
+    loops::transpose_block(panel, lda, col, m, w, false);
+    // The leaf's own row numbers; piv[c0 + k] for every step reached, as the shared loops set.
+    std::size_t leaf_piv[kMaxLeafWidth];
+    std::size_t reached = 0, stop = c1;
+    double seg[kMaxLeafWidth];
+    std::size_t p = loops::pivot_row(col, 0, m);
+    for (std::size_t k = 0; k < w;) {
+        leaf_piv[k] = p;
+        reached = k + 1;
+        if (p != k)
+            for (std::size_t j = 0; j < w; ++j)
+                std::swap(col[j * m + k], col[j * m + p]);
+        if (k + 1 >= m) break;
+        if (col[k * m + k] == 0.0) {
+            stop = c0 + k;
+            break;
+        }
+        for (std::size_t j = k; j < w; ++j)
+            seg[j] = col[j * m + k];
+        if (k + 2 < w && k + 3 < m) {
+            p = eliminate_two_steps(col, m, w, k, seg, leaf_piv);
+            reached = k + 2;
+            if (p == m) {
+                stop = c0 + k + 1;
+                break;
+            }
+            k += 2;
+        } else {
+            p = eliminate_step(col, m, k + 1, m, k, w, seg, k + 1 < w);
+            ++k;
+        }
+    }
+    for (std::size_t k = 0; k < reached; ++k)
+        piv[c0 + k] = c0 + leaf_piv[k];
+    loops::transpose_block(panel, lda, col, m, w, true);
+    return stop;
+}
+
 } // namespace avx512_12x16
 
 const Kernels* avx512_kernels() {
@@ -553,10 +767,10 @@ const Kernels* avx512_kernels() {
         Kernels w = *avx2_fma_kernels();
         w.name = "avx512_12x16";
         w.gemm_wide = avx512_12x16::gemm_wide;
-        w.factor_columns = avx512_12x16::loops::factor_columns;
+        w.factor_columns = avx512_12x16::factor_columns;
         w.eliminate_rows = avx512_12x16::loops::eliminate_rows;
         w.to_columns = avx512_12x16::loops::to_columns;
-        w.eliminate_columns = avx512_12x16::loops::eliminate_columns;
+        w.eliminate_columns = avx512_12x16::eliminate_columns;
         w.update_vector = avx512_12x16::update_vector;
         w.update_vector_many = avx512_12x16::update_vector_many;
         w.update_vector_transposed = avx512_12x16::update_vector_transposed;
