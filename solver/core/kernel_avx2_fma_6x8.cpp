@@ -218,6 +218,7 @@ const Kernels* avx2_fma_kernels() {
                            nullptr,
                            avx2_fma_6x8::to_columns,
                            avx2_fma_6x8::eliminate_columns,
+                           avx2_fma_6x8::eliminate_columns_two,
                            avx2_fma_6x8::upper_transposed_solve,
                            avx2_fma_6x8::lower_transposed_solve,
                            avx2_fma_6x8::upper_block_triangle,

@@ -646,6 +646,61 @@ void eliminate_columns(double* col, std::size_t ld, std::size_t i0, std::size_t 
     *best_v = search ? std::fabs(col[(k + 1) * ld + p]) : 0.0;
 }
 
+// Steps k and k+1 together over rows [i0, i1), once column k's multipliers are made and
+// column k+1 has step k's update (kernels.h, eliminate_columns_two): column k+1's multipliers,
+// then every column after it takes step k's update and step k+1's, in that order. With
+// `search` (k + 2 < w), returns the pivot row of column k+2 among the rows (i0 when none).
+std::size_t eliminate_two(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
+                          std::size_t k, std::size_t w, const double* seg, const double* seg1,
+                          bool search) {
+    const double* ck = col + k * ld;
+    double* c1 = col + (k + 1) * ld;
+    double* c2 = c1 + ld;
+    const __m512d pivot = _mm512_set1_pd(seg1[k + 1]);
+    const __m512d u0 = k + 2 < w ? _mm512_set1_pd(seg[k + 2]) : _mm512_setzero_pd();
+    const __m512d u1 = k + 2 < w ? _mm512_set1_pd(seg1[k + 2]) : _mm512_setzero_pd();
+    Candidates found(i0);
+    std::size_t i = i0;
+    for (; i + 8 <= i1; i += 8) {
+        const __m512d l0 = _mm512_loadu_pd(ck + i);
+        const __m512d l1 = _mm512_div_pd(_mm512_loadu_pd(c1 + i), pivot);
+        _mm512_storeu_pd(c1 + i, l1);
+        if (k + 2 < w) {
+            const __m512d v =
+                _mm512_fnmadd_pd(l1, u1, _mm512_fnmadd_pd(l0, u0, _mm512_loadu_pd(c2 + i)));
+            _mm512_storeu_pd(c2 + i, v);
+            if (search) found.see(v);
+        }
+        for (std::size_t j = k + 3; j < w; ++j) {
+            double* cj = col + j * ld + i;
+            const __m512d once = _mm512_fnmadd_pd(l0, _mm512_set1_pd(seg[j]), _mm512_loadu_pd(cj));
+            _mm512_storeu_pd(cj, _mm512_fnmadd_pd(l1, _mm512_set1_pd(seg1[j]), once));
+        }
+    }
+    const std::size_t tail = i;
+    if (i < i1) {
+        const __mmask8 lanes = first_lanes(i1 - i);
+        const __m512d l0 = _mm512_maskz_loadu_pd(lanes, ck + i);
+        const __m512d l1 = _mm512_div_pd(_mm512_maskz_loadu_pd(lanes, c1 + i), pivot);
+        _mm512_mask_storeu_pd(c1 + i, lanes, l1);
+        for (std::size_t j = k + 2; j < w; ++j) {
+            double* cj = col + j * ld + i;
+            const __m512d once =
+                _mm512_fnmadd_pd(l0, _mm512_set1_pd(seg[j]), _mm512_maskz_loadu_pd(lanes, cj));
+            _mm512_mask_storeu_pd(cj, lanes, _mm512_fnmadd_pd(l1, _mm512_set1_pd(seg1[j]), once));
+        }
+    }
+    return search ? found.winner(i0, c2, tail, i1) : i0;
+}
+
+void eliminate_columns_two(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
+                           std::size_t k, std::size_t w, const double* seg, const double* seg1,
+                           bool search, double* best_v, std::size_t* best_r) {
+    const std::size_t p = eliminate_two(col, ld, i0, i1, k, w, seg, seg1, search);
+    *best_r = p;
+    *best_v = search ? std::fabs(col[(k + 2) * ld + p]) : 0.0;
+}
+
 // Steps k and k+1 of the leaf (m rows, w > k + 2 columns, m > k + 3 rows), once step k's pivot
 // row is in place and seg[k, w) holds it: one pass for column k's multipliers and column
 // k+1's update, step k+1's exchange on the later columns before step k updates them (each
@@ -655,8 +710,7 @@ void eliminate_columns(double* col, std::size_t ld, std::size_t i0, std::size_t 
 // everywhere, as the column-by-column order leaves it).
 std::size_t eliminate_two_steps(double* col, std::size_t m, std::size_t w, std::size_t k,
                                 const double* seg, std::size_t* piv) {
-    double* ck = col + k * m;
-    double* c1 = ck + m;
+    const double* ck = col + k * m;
     const std::size_t p1 = eliminate_step(col, m, k + 1, m, k, k + 2, seg, true);
     piv[k + 1] = p1;
     if (p1 != k + 1)
@@ -664,54 +718,21 @@ std::size_t eliminate_two_steps(double* col, std::size_t m, std::size_t w, std::
             std::swap(col[j * m + k + 1], col[j * m + p1]);
     double seg1[kMaxLeafWidth];
     const double l = ck[k + 1];
+    seg1[k + 1] = col[(k + 1) * m + k + 1];
     for (std::size_t j = k + 2; j < w; ++j) {
         double& e = col[j * m + k + 1];
         e = std::fma(-l, seg[j], e);
         seg1[j] = e;
     }
-    const std::size_t i0 = k + 2;
-    const double pivot1 = c1[k + 1];
-    if (pivot1 == 0.0) {
+    if (seg1[k + 1] == 0.0) {
         for (std::size_t j = k + 2; j < w; ++j) {
             double* cj = col + j * m;
-            for (std::size_t i = i0; i < m; ++i)
+            for (std::size_t i = k + 2; i < m; ++i)
                 cj[i] = std::fma(-ck[i], seg[j], cj[i]);
         }
         return m;
     }
-    const __m512d pivot = _mm512_set1_pd(pivot1);
-    double* c2 = c1 + m;
-    const __m512d u0 = _mm512_set1_pd(seg[k + 2]), u1 = _mm512_set1_pd(seg1[k + 2]);
-    Candidates found(i0);
-    std::size_t i = i0;
-    for (; i + 8 <= m; i += 8) {
-        const __m512d l0 = _mm512_loadu_pd(ck + i);
-        const __m512d l1 = _mm512_div_pd(_mm512_loadu_pd(c1 + i), pivot);
-        _mm512_storeu_pd(c1 + i, l1);
-        const __m512d v =
-            _mm512_fnmadd_pd(l1, u1, _mm512_fnmadd_pd(l0, u0, _mm512_loadu_pd(c2 + i)));
-        _mm512_storeu_pd(c2 + i, v);
-        found.see(v);
-        for (std::size_t j = k + 3; j < w; ++j) {
-            double* cj = col + j * m + i;
-            const __m512d once = _mm512_fnmadd_pd(l0, _mm512_set1_pd(seg[j]), _mm512_loadu_pd(cj));
-            _mm512_storeu_pd(cj, _mm512_fnmadd_pd(l1, _mm512_set1_pd(seg1[j]), once));
-        }
-    }
-    const std::size_t tail = i;
-    if (i < m) {
-        const __mmask8 lanes = first_lanes(m - i);
-        const __m512d l0 = _mm512_maskz_loadu_pd(lanes, ck + i);
-        const __m512d l1 = _mm512_div_pd(_mm512_maskz_loadu_pd(lanes, c1 + i), pivot);
-        _mm512_mask_storeu_pd(c1 + i, lanes, l1);
-        for (std::size_t j = k + 2; j < w; ++j) {
-            double* cj = col + j * m + i;
-            const __m512d once =
-                _mm512_fnmadd_pd(l0, _mm512_set1_pd(seg[j]), _mm512_maskz_loadu_pd(lanes, cj));
-            _mm512_mask_storeu_pd(cj, lanes, _mm512_fnmadd_pd(l1, _mm512_set1_pd(seg1[j]), once));
-        }
-    }
-    return found.winner(i0, c2, tail, m);
+    return eliminate_two(col, m, k + 2, m, k, w, seg, seg1, true);
 }
 
 std::size_t factor_columns(std::size_t n, double* a, std::size_t lda, std::size_t c0,
@@ -771,6 +792,7 @@ const Kernels* avx512_kernels() {
         w.eliminate_rows = avx512_12x16::loops::eliminate_rows;
         w.to_columns = avx512_12x16::loops::to_columns;
         w.eliminate_columns = avx512_12x16::eliminate_columns;
+        w.eliminate_columns_two = avx512_12x16::eliminate_columns_two;
         w.update_vector = avx512_12x16::update_vector;
         w.update_vector_many = avx512_12x16::update_vector_many;
         w.update_vector_transposed = avx512_12x16::update_vector_transposed;

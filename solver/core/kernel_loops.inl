@@ -236,6 +236,32 @@ inline void eliminate_columns(double* col, std::size_t ld, std::size_t i0, std::
     *best_r = p;
 }
 
+inline void eliminate_columns_two(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
+                                  std::size_t k, std::size_t w, const double* seg,
+                                  const double* seg1, bool search, double* best_v,
+                                  std::size_t* best_r) {
+    const double* ck = col + k * ld;
+    double* c1 = col + (k + 1) * ld;
+    const double pivot = seg1[k + 1];
+    for (std::size_t i = i0; i < i1; ++i)
+        c1[i] = c1[i] / pivot;
+    for (std::size_t j = k + 2; j < w; ++j) {
+        double* cj = col + j * ld;
+        const double u0 = seg[j], u1 = seg1[j];
+        for (std::size_t i = i0; i < i1; ++i)
+            cj[i] = std::fma(-c1[i], u1, std::fma(-ck[i], u0, cj[i]));
+    }
+    if (!search) {
+        *best_v = 0.0;
+        *best_r = i0;
+        return;
+    }
+    const double* next = c1 + ld;
+    const std::size_t p = pivot_row(next, i0, i1);
+    *best_v = std::fabs(next[p]);
+    *best_r = p;
+}
+
 inline void to_columns(double* a, std::size_t lda, double* col, std::size_t ld, std::size_t w,
                        bool back) {
     transpose_block(a, lda, col, ld, w, back);

@@ -54,6 +54,7 @@ const Kernels& portable_kernels() {
                            nullptr,
                            portable_6x8::to_columns,
                            portable_6x8::eliminate_columns,
+                           portable_6x8::eliminate_columns_two,
                            portable_6x8::upper_transposed_solve,
                            portable_6x8::lower_transposed_solve,
                            portable_6x8::upper_block_triangle,

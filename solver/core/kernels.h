@@ -104,6 +104,17 @@ struct Kernels {
                               std::size_t k, std::size_t w, const double* seg, bool search,
                               double* best_v, std::size_t* best_r);
 
+    // Steps k and k+1 of that elimination at once on rows [i0, i1), after step k has made
+    // column k's multipliers and updated column k+1 on them (eliminate_columns with w = k + 2):
+    // column k+1's multipliers (divided by seg1[k+1]), then each column j > k+1 takes step k's
+    // update by seg[j] and then step k+1's by seg1[j] (seg: step k's pivot row, seg1: step
+    // k+1's, both indexed by the block's columns). With `search` (k + 2 < w), the best pivot
+    // candidate of column k+2 among these rows.
+    void (*eliminate_columns_two)(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
+                                  std::size_t k, std::size_t w, const double* seg,
+                                  const double* seg1, bool search, double* best_v,
+                                  std::size_t* best_r);
+
     // The condition estimate's solves on one thread, each in one call (u's and l's row s at
     // u + s·ldu and l + s·ldl, the triangle's first diagonal entry at u and l).
     // U⁻ᵀ v over m entries: v[j] = (v[j] - sum over s < j of u[s][j]·v[s]) / u[j][j], one fma

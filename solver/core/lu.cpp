@@ -376,28 +376,78 @@ private:
             publish(0, c0, best, p);
         }
         wait_for_offers(0, c0);
-        for (std::size_t k = c0; k < c1; ++k) {
-            const unsigned par = (k - c0) & 1;
-            std::size_t p = k;
+        // Column k's pivot from the offers of its parity: the row, and where its entries are.
+        auto choose = [&](unsigned parity, std::size_t k, std::size_t& p) {
+            p = k;
             double best = 0.0;
             unsigned winner = team;
             for (unsigned t = 0; t < team; ++t) {
-                const Offer& o = ts.offers[par * team + t];
+                const Offer& o = ts.offers[parity * team + t];
                 if (o.v > 0.0 && o.v >= best) best = o.v, p = o.r, winner = t;
             }
-            const double* seg = winner == team ? own_row_slot(par) : slot(par, winner);
+            return winner == team ? own_row_slot(parity) : slot(parity, winner);
+        };
+        auto exchange = [&](unsigned parity, std::size_t k, std::size_t p, const double* seg) {
             if (me == 0) piv_[k] = p;
             if (k >= lo && k < hi) set_row(k, seg);
-            if (p != k && p >= lo && p < hi) set_row(p, own_row_slot(par));
+            if (p != k && p >= lo && p < hi) set_row(p, own_row_slot(parity));
+        };
+        auto stop_at = [&](std::size_t k) {
+            ts.zero_column.store(k, std::memory_order_relaxed);
+            ts.zero_pivot.store(true, std::memory_order_relaxed);
+        };
+        double seg0[Team::kSlotDoubles], seg1[Team::kSlotDoubles];
+        for (std::size_t k = c0; k < c1;) {
+            const unsigned par = (k - c0) & 1;
+            std::size_t p;
+            const double* seg = choose(par, k, p);
+            exchange(par, k, p, seg);
             if (k + 1 >= n_) break;
             if (seg[k - c0] == 0.0) {
-                ts.zero_column.store(k, std::memory_order_relaxed);
-                ts.zero_pivot.store(true, std::memory_order_relaxed);
+                stop_at(k);
                 break;
             }
             const std::size_t i0 = std::max(lo, k + 1);
             double v = 0.0;
             std::size_t r = 0;
+            if (k + 2 < c1 && k + 2 < n_) {
+                // Steps k and k+1 with one pass over the later columns: step k on column k+1
+                // alone first, so that the team can choose step k+1's pivot, then the later
+                // columns take both steps. Until then the rows, and the offered ones, carry
+                // those columns without step k, whose update of a row is that row's own
+                // multiplier times the pivot row: it moves with the row. The pivot row is kept
+                // here: its slot may be written again once this member has offered for k+1.
+                std::copy(seg, seg + w, seg0);
+                if (i0 < hi)
+                    kern_.eliminate_columns(col, ld, i0 - lo, ld, k - c0, k + 2 - c0, seg0, true,
+                                            &v, &r);
+                publish(par ^ 1, k + 1, v, lo + r);
+                wait_for_offers(par ^ 1, k + 1);
+                std::size_t p1;
+                const double* next = choose(par ^ 1, k + 1, p1);
+                exchange(par ^ 1, k + 1, p1, next);
+                // Step k+1's pivot row, with step k in its later columns.
+                const std::size_t q = k + 1 - c0;
+                for (std::size_t j = 0; j <= q; ++j)
+                    seg1[j] = next[j];
+                for (std::size_t j = q + 1; j < w; ++j)
+                    seg1[j] = std::fma(-next[q - 1], seg0[j], next[j]);
+                if (k + 1 >= lo && k + 1 < hi) set_row(k + 1, seg1);
+                // A zero pivot ends the elimination: nothing reads the leaf after it.
+                if (seg1[q] == 0.0) {
+                    stop_at(k + 1);
+                    break;
+                }
+                const std::size_t i1 = std::max(lo, k + 2);
+                v = 0.0, r = 0;
+                if (i1 < hi)
+                    kern_.eliminate_columns_two(col, ld, i1 - lo, ld, k - c0, w, seg0, seg1, true,
+                                                &v, &r);
+                publish(par, k + 2, v, lo + r);
+                wait_for_offers(par, k + 2);
+                k += 2;
+                continue;
+            }
             if (i0 < hi)
                 kern_.eliminate_columns(col, ld, i0 - lo, ld, k - c0, w, seg, k + 1 < c1, &v, &r);
             // After the last column nothing is read from the others: the team meets after the
@@ -405,6 +455,7 @@ private:
             if (k + 1 == c1) break;
             publish(par ^ 1, k + 1, v, lo + r);
             wait_for_offers(par ^ 1, k + 1);
+            ++k;
         }
         kern_.to_columns(row(lo) + c0, n_, col, ld, w, true);
     }

@@ -81,7 +81,12 @@ inline constexpr std::size_t kLeafWidth = 16;
 // leaves: wider leaves save steps.
 // M2, rebuilt with 8, 16 and 32 for both, the elimination alone alternated (best of 3 rounds
 // of 11 runs): 15 threads at order 2000 20.4 ms (16) → 19.1 ms (32), 4000 86 → 84 ms; but one
-// thread at order 1000 9.4 → 9.9 ms, hence 16 without a team.
+// thread at order 1000 9.4 → 9.9 ms, hence 16 without a team. Again with the AVX-512 leaves
+// in one pass a step (two steps a pass, kernel_avx512_12x16.cpp): 16 against 32 on the core's
+// choice of threads, the elimination alone alternated in one process, 15 rounds (best / median
+// ms): 1000 4.39 / 4.95 against 4.55 / 5.08, 2000 14.8 / 15.8 against 14.7 / 16.0, 4000 72.4 /
+// 79.4 against 71.7 / 78.7, 6000 199 / 210 against 200 / 206: alike, and at 8000 a lone panel
+// on a team of 3 took 28.5 against 23.3 ms (twice the leaves, each copied in and out), so 32.
 inline constexpr std::size_t kTeamLeafWidth = 32;
 // A leaf is split over a team only when each member gets at least this many rows, and a team
 // has at most kLeafTeamMax members: larger teams gain little and wait longer whenever one

@@ -414,6 +414,37 @@ TEST(LargeSystemsWithReport, FactorsMatchOracle) {
 INSTANTIATE_TEST_SUITE_P(Core, LargeSystems, ::testing::ValuesIn(kLargeCases),
                          label_name<LargeCase>);
 
+// A zero pivot stops the elimination at its column wherever it falls: the first or the second
+// of the two steps a leaf takes together, in the first panel (a team of threads on its rows
+// when there are several) or in a later one (the next panel's team beside the update).
+TEST(LargeSystemsWithReport, StopAtTheZeroPivotWhereverItIs) {
+    constexpr std::size_t n = 700;
+    for (std::size_t zero : {5, 6, 34, 35, 289, 290, 515}) {
+        SCOPED_TRACE("zero column " + std::to_string(zero));
+        std::mt19937_64 rng(23 + zero);
+        System s = uniform(n, rng);
+        for (std::size_t r = 0; r < n; ++r)
+            s.a[r * n + zero] = 0.0;
+        const reference::Result ref = reference::solve(n, s.a, s.b);
+        ASSERT_EQ(name(ref.outcome), std::string(name(Outcome::ZeroPivot)));
+        ASSERT_EQ(ref.zero_step, zero);
+        for (unsigned t : {1u, 4u, 7u})
+            for (std::size_t width : {std::size_t{0}, std::size_t{256}}) {
+                SCOPED_TRACE("threads " + std::to_string(t) + ", panel width " +
+                             std::to_string(width));
+                std::vector<double> a = s.a, b = s.b, x(n, kUntouched);
+                solver::Report report;
+                const auto outcome = solver::detail::eliminate_and_solve(
+                    solver::detail::active_kernels(), t, n, a.data(), b.data(), x.data(), nullptr,
+                    width, &report);
+                ASSERT_TRUE(outcome.has_value());
+                EXPECT_EQ(name(*outcome), std::string(name(Outcome::ZeroPivot)));
+                ASSERT_TRUE(report.zero_pivot);
+                EXPECT_EQ(report.zero_pivot->column, zero);
+            }
+    }
+}
+
 // The generators must produce the situations they are named after, or the families above
 // would quietly test less.
 TEST(Families, ProduceTheirIntendedOutcomes) {

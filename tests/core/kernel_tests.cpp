@@ -182,4 +182,49 @@ TEST(LeafElimination, EveryVariantEliminatesARowRangeAsThePortableOne) {
                     }
 }
 
+// Two steps at once on a row range (a team member's share when it takes two columns a pass),
+// against the portable variant's: column k+1's multipliers, then each later column both
+// steps' updates in order, and the search of column k+2.
+TEST(LeafElimination, EveryVariantTakesTwoStepsAsThePortableOne) {
+    if (other_variants().empty()) GTEST_SKIP() << "this machine runs the portable variant only";
+    const Kernels& portable = solver::detail::portable_kernels();
+    std::mt19937_64 rng(43);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::uniform_int_distribution<int> small(-2, 2);
+    for (std::size_t ld : {1, 5, 8, 13, 64, 203})
+        for (std::size_t w : {2, 3, 4, 17, 32})
+            for (std::size_t k : {std::size_t{0}, w / 2 - 1, w - 2})
+                for (bool ties : {false, true})
+                    for (bool search : {false, true}) {
+                        if (search && k + 2 >= w) continue;
+                        std::vector<double> col(ld * w), seg(w), seg1(w);
+                        for (double& e : col)
+                            e = ties ? small(rng) : uniform(rng);
+                        for (std::size_t j = 0; j < w; ++j) {
+                            seg[j] = ties ? small(rng) : uniform(rng);
+                            seg1[j] = ties ? small(rng) : uniform(rng);
+                        }
+                        if (seg1[k + 1] == 0.0) seg1[k + 1] = -2.0;
+                        const std::size_t i0 = ld / 3, i1 = ld;
+                        std::vector<double> want = col;
+                        double want_v = -1.0;
+                        std::size_t want_r = 999;
+                        portable.eliminate_columns_two(want.data(), ld, i0, i1, k, w, seg.data(),
+                                                       seg1.data(), search, &want_v, &want_r);
+                        for (const Kernels* kern : other_variants()) {
+                            SCOPED_TRACE(std::string(kern->name) + ": ld " + std::to_string(ld) +
+                                         ", w " + std::to_string(w) + ", k " + std::to_string(k) +
+                                         (ties ? ", ties" : "") + (search ? ", search" : ""));
+                            std::vector<double> got = col;
+                            double got_v = -1.0;
+                            std::size_t got_r = 999;
+                            kern->eliminate_columns_two(got.data(), ld, i0, i1, k, w, seg.data(),
+                                                        seg1.data(), search, &got_v, &got_r);
+                            EXPECT_TRUE(same_bits(got, want));
+                            EXPECT_EQ(got_r, want_r);
+                            EXPECT_TRUE(same_bits(got_v, want_v)) << got_v << " against " << want_v;
+                        }
+                    }
+}
+
 } // namespace
