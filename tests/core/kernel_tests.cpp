@@ -140,63 +140,22 @@ TEST(LeafElimination, TheLeavesStopWhereTheirZeroColumnIs) {
     }
 }
 
-// One step of a team member's share of a leaf: rows [i0, i1) of a column-major block against
-// a pivot row, with and without the search for the next pivot.
-TEST(LeafElimination, EveryVariantEliminatesARowRangeAsThePortableOne) {
-    if (other_variants().empty()) GTEST_SKIP() << "this machine runs the portable variant only";
+// A team member's share of a leaf: rows [ld/3, ld) of a column-major block of ld rows and w
+// columns, with and without the search for the next pivot, on ties and without, every variant
+// against the portable one. `steps` (1 or 2) is how many steps the call takes at once, from
+// column k; `call` calls the kernel entry on the block with the pivot rows seg and seg1.
+template <class Call> void expect_row_ranges_alike(unsigned seed, std::size_t steps, Call call) {
     const Kernels& portable = solver::detail::portable_kernels();
-    std::mt19937_64 rng(42);
+    std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     std::uniform_int_distribution<int> small(-2, 2);
     for (std::size_t ld : {1, 5, 8, 13, 64, 203})
-        for (std::size_t w : {1, 2, 3, 17, 32})
-            for (std::size_t k : {std::size_t{0}, w / 2, w - 1})
+        for (std::size_t w : {1, 2, 3, 4, 17, 32}) {
+            if (w < steps) continue;
+            for (std::size_t k : {std::size_t{0}, w / 2 - (steps - 1), w - steps})
                 for (bool ties : {false, true})
                     for (bool search : {false, true}) {
-                        if (search && k + 1 >= w) continue;
-                        std::vector<double> col(ld * w), seg(w);
-                        for (double& e : col)
-                            e = ties ? small(rng) : uniform(rng);
-                        for (double& e : seg)
-                            e = ties ? small(rng) : uniform(rng);
-                        if (seg[k] == 0.0) seg[k] = 2.0;
-                        const std::size_t i0 = ld / 3, i1 = ld;
-                        std::vector<double> want = col;
-                        double want_v = -1.0;
-                        std::size_t want_r = 999;
-                        portable.eliminate_columns(want.data(), ld, i0, i1, k, w, seg.data(),
-                                                   search, &want_v, &want_r);
-                        for (const Kernels* kern : other_variants()) {
-                            SCOPED_TRACE(std::string(kern->name) + ": ld " + std::to_string(ld) +
-                                         ", w " + std::to_string(w) + ", k " + std::to_string(k) +
-                                         (ties ? ", ties" : "") + (search ? ", search" : ""));
-                            std::vector<double> got = col;
-                            double got_v = -1.0;
-                            std::size_t got_r = 999;
-                            kern->eliminate_columns(got.data(), ld, i0, i1, k, w, seg.data(),
-                                                    search, &got_v, &got_r);
-                            EXPECT_TRUE(same_bits(got, want));
-                            EXPECT_EQ(got_r, want_r);
-                            EXPECT_TRUE(same_bits(got_v, want_v)) << got_v << " against " << want_v;
-                        }
-                    }
-}
-
-// Two steps at once on a row range (a team member's share when it takes two columns a pass),
-// against the portable variant's: column k+1's multipliers, then each later column both
-// steps' updates in order, and the search of column k+2.
-TEST(LeafElimination, EveryVariantTakesTwoStepsAsThePortableOne) {
-    if (other_variants().empty()) GTEST_SKIP() << "this machine runs the portable variant only";
-    const Kernels& portable = solver::detail::portable_kernels();
-    std::mt19937_64 rng(43);
-    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-    std::uniform_int_distribution<int> small(-2, 2);
-    for (std::size_t ld : {1, 5, 8, 13, 64, 203})
-        for (std::size_t w : {2, 3, 4, 17, 32})
-            for (std::size_t k : {std::size_t{0}, w / 2 - 1, w - 2})
-                for (bool ties : {false, true})
-                    for (bool search : {false, true}) {
-                        if (search && k + 2 >= w) continue;
+                        if (search && k + steps >= w) continue;
                         std::vector<double> col(ld * w), seg(w), seg1(w);
                         for (double& e : col)
                             e = ties ? small(rng) : uniform(rng);
@@ -204,13 +163,15 @@ TEST(LeafElimination, EveryVariantTakesTwoStepsAsThePortableOne) {
                             seg[j] = ties ? small(rng) : uniform(rng);
                             seg1[j] = ties ? small(rng) : uniform(rng);
                         }
-                        if (seg1[k + 1] == 0.0) seg1[k + 1] = -2.0;
+                        // The pivots the call divides by.
+                        if (seg[k] == 0.0) seg[k] = 2.0;
+                        if (steps == 2 && seg1[k + 1] == 0.0) seg1[k + 1] = -2.0;
                         const std::size_t i0 = ld / 3, i1 = ld;
                         std::vector<double> want = col;
                         double want_v = -1.0;
                         std::size_t want_r = 999;
-                        portable.eliminate_columns_two(want.data(), ld, i0, i1, k, w, seg.data(),
-                                                       seg1.data(), search, &want_v, &want_r);
+                        call(portable, want.data(), ld, i0, i1, k, w, seg.data(), seg1.data(),
+                             search, &want_v, &want_r);
                         for (const Kernels* kern : other_variants()) {
                             SCOPED_TRACE(std::string(kern->name) + ": ld " + std::to_string(ld) +
                                          ", w " + std::to_string(w) + ", k " + std::to_string(k) +
@@ -218,13 +179,37 @@ TEST(LeafElimination, EveryVariantTakesTwoStepsAsThePortableOne) {
                             std::vector<double> got = col;
                             double got_v = -1.0;
                             std::size_t got_r = 999;
-                            kern->eliminate_columns_two(got.data(), ld, i0, i1, k, w, seg.data(),
-                                                        seg1.data(), search, &got_v, &got_r);
+                            call(*kern, got.data(), ld, i0, i1, k, w, seg.data(), seg1.data(),
+                                 search, &got_v, &got_r);
                             EXPECT_TRUE(same_bits(got, want));
                             EXPECT_EQ(got_r, want_r);
                             EXPECT_TRUE(same_bits(got_v, want_v)) << got_v << " against " << want_v;
                         }
                     }
+        }
+}
+
+// One step: column k's multipliers, the later columns' update, the search of column k+1.
+TEST(LeafElimination, EveryVariantEliminatesARowRangeAsThePortableOne) {
+    if (other_variants().empty()) GTEST_SKIP() << "this machine runs the portable variant only";
+    expect_row_ranges_alike(
+        42, 1,
+        [](const Kernels& kern, double* col, std::size_t ld, std::size_t i0, std::size_t i1,
+           std::size_t k, std::size_t w, const double* seg, const double*, bool search, double* v,
+           std::size_t* r) { kern.eliminate_columns(col, ld, i0, i1, k, w, seg, search, v, r); });
+}
+
+// Two steps at once (a member's pass when it takes two columns): column k+1's multipliers,
+// then each later column both steps' updates in order, and the search of column k+2.
+TEST(LeafElimination, EveryVariantTakesTwoStepsAsThePortableOne) {
+    if (other_variants().empty()) GTEST_SKIP() << "this machine runs the portable variant only";
+    expect_row_ranges_alike(43, 2,
+                            [](const Kernels& kern, double* col, std::size_t ld, std::size_t i0,
+                               std::size_t i1, std::size_t k, std::size_t w, const double* seg,
+                               const double* seg1, bool search, double* v, std::size_t* r) {
+                                kern.eliminate_columns_two(col, ld, i0, i1, k, w, seg, seg1, search,
+                                                           v, r);
+                            });
 }
 
 } // namespace
