@@ -283,9 +283,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the edit left X fresh\n");
         return 1;
     }
-    measure("its undo (Ctrl+Z): X fresh again",
-            [&] { QTest::keyClick(a, Qt::Key_Z, Qt::ControlModifier); });
-    if (x->Stale() || a->Cells(n / 2, n / 2) != before) {
+    const auto fresh = [&] { return !x->Stale() && a->Cells(n / 2, n / 2) == before; };
+    measure(
+        "its undo (Ctrl+Z): X fresh again",
+        [&] { QTest::keyClick(a, Qt::Key_Z, Qt::ControlModifier); }, fresh);
+    if (!fresh()) {
         std::fprintf(stderr, "the undo left X stale\n");
         return 1;
     }
