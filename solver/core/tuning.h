@@ -74,7 +74,11 @@ constexpr std::size_t panel_width(std::size_t n, unsigned threads) {
     return n >= 1500 ? 256 : (n >= 400 ? 128 : 64);
 }
 // Panel columns at most this wide are eliminated column by column (a leaf of the recursion).
-// M1, B --n 500,1000,2000 --threads 1,0, rebuilt with 8, 16, 32.
+// M1, B --n 500,1000,2000 --threads 1,0, rebuilt with 8, 16, 32. M2 with the AVX-512 leaves
+// of two steps a pass, one thread, the elimination alone with 16 / 32 / 24 alternated in one
+// process, 11 rounds (best / median ms): 500 1.55 / 1.69, 1.55 / 1.71, 1.47 / 1.64; 1000 8.59 /
+// 8.96, 8.60 / 8.87, 8.59 / 8.77; 2000 62.7 / 64.0, 62.7 / 64.6, 63.0 / 63.9; 4000 465 / 474,
+// 470 / 479, 466 / 473: alike, 16 stays.
 inline constexpr std::size_t kLeafWidth = 16;
 // The same for a panel factored by a team, whose members meet once per column of a leaf (at
 // each other's offers) and at a barrier three times per step of the recursion above the
