@@ -701,18 +701,17 @@ void eliminate_columns_two(double* col, std::size_t ld, std::size_t i0, std::siz
     *best_v = search ? std::fabs(col[(k + 2) * ld + p]) : 0.0;
 }
 
-// Steps k and k+1 of the leaf (m rows, w > k + 2 columns, m > k + 3 rows), once step k's pivot
+// Steps k and k+1 of the leaf (m rows, w > k + 2 columns, m > k + 2 rows), once step k's pivot
 // row is in place and seg[k, w) holds it: one pass for column k's multipliers and column
 // k+1's update, step k+1's exchange on the later columns before step k updates them (each
 // row's update by step k is its own multiplier times the pivot row, so it moves with the row),
 // its pivot row's entries, and then one pass in which every later column takes both steps.
-// Returns the pivot row of column k+2, or m at a zero pivot in column k+1 (with step k made
-// everywhere, as the column-by-column order leaves it).
+// Sets p1 to step k+1's pivot row; returns the pivot row of column k+2, or m at a zero pivot
+// in column k+1 (with step k made everywhere, as the column-by-column order leaves it).
 std::size_t eliminate_two_steps(double* col, std::size_t m, std::size_t w, std::size_t k,
-                                const double* seg, std::size_t* piv) {
+                                const double* seg, std::size_t& p1) {
     const double* ck = col + k * m;
-    const std::size_t p1 = eliminate_step(col, m, k + 1, m, k, k + 2, seg, true);
-    piv[k + 1] = p1;
+    p1 = eliminate_step(col, m, k + 1, m, k, k + 2, seg, true);
     if (p1 != k + 1)
         for (std::size_t j = 0; j < w; ++j)
             std::swap(col[j * m + k + 1], col[j * m + p1]);
@@ -744,14 +743,11 @@ std::size_t factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
     double* col = buffer.data();
     double* panel = a + c0 * lda + c0;
     loops::transpose_block(panel, lda, col, m, w, false);
-    // The leaf's own row numbers; piv[c0 + k] for every step reached, as the shared loops set.
-    std::size_t leaf_piv[kMaxLeafWidth];
-    std::size_t reached = 0, stop = c1;
+    std::size_t stop = c1;
     double seg[kMaxLeafWidth];
     std::size_t p = loops::pivot_row(col, 0, m);
     for (std::size_t k = 0; k < w;) {
-        leaf_piv[k] = p;
-        reached = k + 1;
+        piv[c0 + k] = c0 + p;
         if (p != k)
             for (std::size_t j = 0; j < w; ++j)
                 std::swap(col[j * m + k], col[j * m + p]);
@@ -762,9 +758,10 @@ std::size_t factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
         }
         for (std::size_t j = k; j < w; ++j)
             seg[j] = col[j * m + k];
-        if (k + 2 < w && k + 3 < m) {
-            p = eliminate_two_steps(col, m, w, k, seg, leaf_piv);
-            reached = k + 2;
+        if (k + 2 < w && k + 2 < m) {
+            std::size_t p1;
+            p = eliminate_two_steps(col, m, w, k, seg, p1);
+            piv[c0 + k + 1] = c0 + p1;
             if (p == m) {
                 stop = c0 + k + 1;
                 break;
@@ -775,8 +772,6 @@ std::size_t factor_columns(std::size_t n, double* a, std::size_t lda, std::size_
             ++k;
         }
     }
-    for (std::size_t k = 0; k < reached; ++k)
-        piv[c0 + k] = c0 + leaf_piv[k];
     loops::transpose_block(panel, lda, col, m, w, true);
     return stop;
 }

@@ -423,16 +423,15 @@ private:
                                             &v, &r);
                 publish(par ^ 1, k + 1, v, lo + r);
                 wait_for_offers(par ^ 1, k + 1);
+                // Step k+1's pivot row, with step k in its later columns.
                 std::size_t p1;
                 const double* next = choose(par ^ 1, k + 1, p1);
-                exchange(par ^ 1, k + 1, p1, next);
-                // Step k+1's pivot row, with step k in its later columns.
                 const std::size_t q = k + 1 - c0;
                 for (std::size_t j = 0; j <= q; ++j)
                     seg1[j] = next[j];
                 for (std::size_t j = q + 1; j < w; ++j)
                     seg1[j] = std::fma(-next[q - 1], seg0[j], next[j]);
-                if (k + 1 >= lo && k + 1 < hi) set_row(k + 1, seg1);
+                exchange(par ^ 1, k + 1, p1, seg1);
                 // A zero pivot ends the elimination: nothing reads the leaf after it.
                 if (seg1[q] == 0.0) {
                     stop_at(k + 1);
