@@ -548,6 +548,20 @@ int main(int argc, char** argv) {
             kernel = true;
         } else if (opt == "--elim") {
             elim = true;
+        } else if (opt == "--kernels") {
+            // Another variant this CPU runs, by name (the machine's choice otherwise).
+            const std::string name = next();
+            const solver::detail::Kernels* chosen = nullptr;
+            for (const solver::detail::Kernels* k : solver::detail::usable_kernels())
+                if (name == k->name) chosen = k;
+            if (!chosen) {
+                std::fprintf(stderr, "no usable kernels named %s:", name.c_str());
+                for (const solver::detail::Kernels* k : solver::detail::usable_kernels())
+                    std::fprintf(stderr, " %s", k->name);
+                std::fprintf(stderr, "\n");
+                return 2;
+            }
+            solver::detail::force_kernels(chosen);
         } else if (opt == "--widths") {
             widths = parse_list(next());
         } else if (opt == "--depths") {
@@ -573,6 +587,7 @@ int main(int argc, char** argv) {
                 "solver_bench --elim [--widths 0,64,128,256] [--n ...] [--threads ...]\n"
                 "             [--repeats 5]\n"
                 "solver_bench --kernel [--n 4000] [--depths 256] [--parts 1] [--repeats 5]\n"
+                "Any of them with --kernels NAME runs another variant this CPU runs.\n"
                 "Threads 0 (or the hardware count) is every hardware thread for the "
                 "peers and the core's own choice for ours.\n");
             return 0;

@@ -8,12 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <immintrin.h>
+#include <utility>
 #include <vector>
 
 namespace solver::detail {
 namespace avx2_fma_6x8 {
 
+// The shared loops, vectorised for AVX2 where they have AVX2 paths.
+namespace loops {
 #include "kernel_loops.inl"
+} // namespace loops
+using namespace loops;
 
 // fnmadd(a, b, c) rounds c - a·b once: the same value as fma(-a, b, c).
 void gemm_6x8(std::size_t kc, const double* ap, const double* bp, double* c, std::size_t ldc) {
@@ -198,13 +203,132 @@ void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double*
               : screen_filter4<false, false>(k, r0, r1, f, nf, keep);
 }
 
+// ---- The panel's leaves, column by column in a column-major copy ---------------------------
+// As the AVX-512 variant's, four rows to a register: each entry takes the same operations as in
+// the shared loops (its multiplier one division, then one fnmadd per step in increasing step),
+// and the pivots the same rule (the largest nonzero magnitude, the last row among equals); a
+// step is one pass down the rows, and on one thread two steps share one pass over the columns
+// after them. The last rows of a range, fewer than four, are taken one at a time.
+
+// The pivot candidate of the rows seen so far, a lane each: its magnitude and row.
+struct Candidates {
+    __m256d best = _mm256_setzero_pd();
+    __m256i row = _mm256_setzero_si256();
+    __m256i at;
+
+    explicit Candidates(std::size_t first)
+        : at(_mm256_add_epi64(_mm256_setr_epi64x(0, 1, 2, 3),
+                              _mm256_set1_epi64x(static_cast<long long>(first)))) {}
+
+    // Rows at..at+3, with the values v.
+    void see(__m256d v) {
+        const __m256d a = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+        const __m256d take = _mm256_and_pd(_mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_GT_OQ),
+                                           _mm256_cmp_pd(a, best, _CMP_GE_OQ));
+        best = _mm256_blendv_pd(best, a, take);
+        row = _mm256_castpd_si256(
+            _mm256_blendv_pd(_mm256_castsi256_pd(row), _mm256_castsi256_pd(at), take));
+        at = _mm256_add_epi64(at, _mm256_set1_epi64x(4));
+    }
+
+    // The winner of the lanes and of the rows [from, to) of c after them; `first` when every
+    // value was zero (or NaN).
+    std::size_t winner(std::size_t first, const double* c, std::size_t from, std::size_t to) const {
+        alignas(32) double lane_best[4];
+        alignas(32) long long lane_row[4];
+        _mm256_store_pd(lane_best, best);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lane_row), row);
+        return loops::pivot_of_lanes(4, lane_best, lane_row, first, c, from, to);
+    }
+};
+
+// Step k over rows [i0, i1) of the leaf col (column j at col + j·ld, w columns): column k's
+// multipliers (divided by seg[k]), then columns k+1 … w−1 take them times seg[j]. With
+// `search` (k + 1 < w), returns the pivot row of column k+1 among those rows (i0 when none).
+std::size_t eliminate_step(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
+                           std::size_t k, std::size_t w, const double* seg, bool search) {
+    double* ck = col + k * ld;
+    double* next = ck + ld;
+    const __m256d pivot = _mm256_set1_pd(seg[k]);
+    const __m256d u_next = k + 1 < w ? _mm256_set1_pd(seg[k + 1]) : _mm256_setzero_pd();
+    Candidates found(i0);
+    std::size_t i = i0;
+    for (; i + 4 <= i1; i += 4) {
+        const __m256d l = _mm256_div_pd(_mm256_loadu_pd(ck + i), pivot);
+        _mm256_storeu_pd(ck + i, l);
+        if (k + 1 < w) {
+            const __m256d v = _mm256_fnmadd_pd(l, u_next, _mm256_loadu_pd(next + i));
+            _mm256_storeu_pd(next + i, v);
+            if (search) found.see(v);
+        }
+        for (std::size_t j = k + 2; j < w; ++j) {
+            double* cj = col + j * ld + i;
+            _mm256_storeu_pd(cj, _mm256_fnmadd_pd(l, _mm256_set1_pd(seg[j]), _mm256_loadu_pd(cj)));
+        }
+    }
+    const std::size_t tail = i;
+    for (; i < i1; ++i) {
+        const double l = ck[i] / seg[k];
+        ck[i] = l;
+        for (std::size_t j = k + 1; j < w; ++j)
+            col[j * ld + i] = std::fma(-l, seg[j], col[j * ld + i]);
+    }
+    return search ? found.winner(i0, next, tail, i1) : i0;
+}
+
+// Steps k and k+1 together over rows [i0, i1), once column k's multipliers are made and
+// column k+1 has step k's update (kernels.h, eliminate_columns_two): column k+1's multipliers,
+// then every column after it takes step k's update and step k+1's, in that order. With
+// `search` (k + 2 < w), returns the pivot row of column k+2 among the rows (i0 when none).
+std::size_t eliminate_two(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
+                          std::size_t k, std::size_t w, const double* seg, const double* seg1,
+                          bool search) {
+    const double* ck = col + k * ld;
+    double* c1 = col + (k + 1) * ld;
+    double* c2 = c1 + ld;
+    const __m256d pivot = _mm256_set1_pd(seg1[k + 1]);
+    const __m256d u0 = k + 2 < w ? _mm256_set1_pd(seg[k + 2]) : _mm256_setzero_pd();
+    const __m256d u1 = k + 2 < w ? _mm256_set1_pd(seg1[k + 2]) : _mm256_setzero_pd();
+    Candidates found(i0);
+    std::size_t i = i0;
+    for (; i + 4 <= i1; i += 4) {
+        const __m256d l0 = _mm256_loadu_pd(ck + i);
+        const __m256d l1 = _mm256_div_pd(_mm256_loadu_pd(c1 + i), pivot);
+        _mm256_storeu_pd(c1 + i, l1);
+        if (k + 2 < w) {
+            const __m256d v =
+                _mm256_fnmadd_pd(l1, u1, _mm256_fnmadd_pd(l0, u0, _mm256_loadu_pd(c2 + i)));
+            _mm256_storeu_pd(c2 + i, v);
+            if (search) found.see(v);
+        }
+        for (std::size_t j = k + 3; j < w; ++j) {
+            double* cj = col + j * ld + i;
+            const __m256d once = _mm256_fnmadd_pd(l0, _mm256_set1_pd(seg[j]), _mm256_loadu_pd(cj));
+            _mm256_storeu_pd(cj, _mm256_fnmadd_pd(l1, _mm256_set1_pd(seg1[j]), once));
+        }
+    }
+    const std::size_t tail = i;
+    for (; i < i1; ++i) {
+        const double l0 = ck[i];
+        const double l1 = c1[i] / seg1[k + 1];
+        c1[i] = l1;
+        for (std::size_t j = k + 2; j < w; ++j) {
+            double& e = col[j * ld + i];
+            e = std::fma(-l1, seg1[j], std::fma(-l0, seg[j], e));
+        }
+    }
+    return search ? found.winner(i0, c2, tail, i1) : i0;
+}
+
+#include "kernel_leaf.inl"
+
 } // namespace avx2_fma_6x8
 
 const Kernels* avx2_fma_kernels() {
     static const Kernels k{"avx2_fma_6x8",
                            avx2_fma_6x8::gemm_6x8,
                            avx2_fma_6x8::pack_sliver,
-                           avx2_fma_6x8::factor_columns,
+                           avx2_fma_6x8::leaf_factor_columns,
                            avx2_fma_6x8::eliminate_rows,
                            avx2_fma_6x8::solve_unit_lower,
                            avx2_fma_6x8::update_vector,
@@ -217,8 +341,8 @@ const Kernels* avx2_fma_kernels() {
                            nullptr,
                            nullptr,
                            avx2_fma_6x8::to_columns,
-                           avx2_fma_6x8::eliminate_columns,
-                           avx2_fma_6x8::eliminate_columns_two,
+                           avx2_fma_6x8::leaf_eliminate_columns,
+                           avx2_fma_6x8::leaf_eliminate_columns_two,
                            avx2_fma_6x8::upper_transposed_solve,
                            avx2_fma_6x8::lower_transposed_solve,
                            avx2_fma_6x8::upper_block_triangle,

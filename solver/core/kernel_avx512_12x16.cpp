@@ -554,9 +554,6 @@ void upper_solve(std::size_t m, const double* u, std::size_t ldu, double* v, std
 // later column on its own, reading the multipliers again); here a step is one pass down the
 // rows, and on one thread two steps share one pass over the columns after them.
 
-// Leaves wider than this (none of the elimination's) take the shared loops.
-inline constexpr std::size_t kMaxLeafWidth = 64;
-
 // The pivot candidate of the rows seen so far, a lane each: its magnitude and row.
 struct Candidates {
     __m512d best = _mm512_setzero_pd();
@@ -584,18 +581,7 @@ struct Candidates {
         alignas(64) long long lane_row[8];
         _mm512_store_pd(lane_best, best);
         _mm512_store_epi64(lane_row, row);
-        std::size_t p = first;
-        double b = 0.0;
-        for (int t = 0; t < 8; ++t) {
-            const std::size_t r = static_cast<std::size_t>(lane_row[t]);
-            if (lane_best[t] > b || (lane_best[t] > 0.0 && lane_best[t] == b && r > p))
-                b = lane_best[t], p = r;
-        }
-        for (std::size_t r = from; r < to; ++r) {
-            const double v = std::fabs(c[r]);
-            if (v > 0.0 && v >= b) b = v, p = r;
-        }
-        return p;
+        return loops::pivot_of_lanes(8, lane_best, lane_row, first, c, from, to);
     }
 };
 
@@ -636,14 +622,6 @@ std::size_t eliminate_step(double* col, std::size_t ld, std::size_t i0, std::siz
         }
     }
     return search ? found.winner(i0, next, tail, i1) : i0;
-}
-
-void eliminate_columns(double* col, std::size_t ld, std::size_t i0, std::size_t i1, std::size_t k,
-                       std::size_t w, const double* seg, bool search, double* best_v,
-                       std::size_t* best_r) {
-    const std::size_t p = eliminate_step(col, ld, i0, i1, k, w, seg, search);
-    *best_r = p;
-    *best_v = search ? std::fabs(col[(k + 1) * ld + p]) : 0.0;
 }
 
 // Steps k and k+1 together over rows [i0, i1), once column k's multipliers are made and
@@ -693,88 +671,7 @@ std::size_t eliminate_two(double* col, std::size_t ld, std::size_t i0, std::size
     return search ? found.winner(i0, c2, tail, i1) : i0;
 }
 
-void eliminate_columns_two(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
-                           std::size_t k, std::size_t w, const double* seg, const double* seg1,
-                           bool search, double* best_v, std::size_t* best_r) {
-    const std::size_t p = eliminate_two(col, ld, i0, i1, k, w, seg, seg1, search);
-    *best_r = p;
-    *best_v = search ? std::fabs(col[(k + 2) * ld + p]) : 0.0;
-}
-
-// Steps k and k+1 of the leaf (m rows, w > k + 2 columns, m > k + 2 rows), once step k's pivot
-// row is in place and seg[k, w) holds it: one pass for column k's multipliers and column
-// k+1's update, step k+1's exchange on the later columns before step k updates them (each
-// row's update by step k is its own multiplier times the pivot row, so it moves with the row),
-// its pivot row's entries, and then one pass in which every later column takes both steps.
-// Sets p1 to step k+1's pivot row; returns the pivot row of column k+2, or m at a zero pivot
-// in column k+1 (with step k made everywhere, as the column-by-column order leaves it).
-std::size_t eliminate_two_steps(double* col, std::size_t m, std::size_t w, std::size_t k,
-                                const double* seg, std::size_t& p1) {
-    const double* ck = col + k * m;
-    p1 = eliminate_step(col, m, k + 1, m, k, k + 2, seg, true);
-    if (p1 != k + 1)
-        for (std::size_t j = 0; j < w; ++j)
-            std::swap(col[j * m + k + 1], col[j * m + p1]);
-    double seg1[kMaxLeafWidth];
-    const double l = ck[k + 1];
-    seg1[k + 1] = col[(k + 1) * m + k + 1];
-    for (std::size_t j = k + 2; j < w; ++j) {
-        double& e = col[j * m + k + 1];
-        e = std::fma(-l, seg[j], e);
-        seg1[j] = e;
-    }
-    if (seg1[k + 1] == 0.0) {
-        for (std::size_t j = k + 2; j < w; ++j) {
-            double* cj = col + j * m;
-            for (std::size_t i = k + 2; i < m; ++i)
-                cj[i] = std::fma(-ck[i], seg[j], cj[i]);
-        }
-        return m;
-    }
-    return eliminate_two(col, m, k + 2, m, k, w, seg, seg1, true);
-}
-
-std::size_t factor_columns(std::size_t n, double* a, std::size_t lda, std::size_t c0,
-                           std::size_t c1, std::size_t* piv) {
-    const std::size_t w = c1 - c0, m = n - c0;
-    if (w > kMaxLeafWidth) return loops::factor_columns(n, a, lda, c0, c1, piv);
-    thread_local std::vector<double> buffer;
-    if (buffer.size() < w * m) buffer.resize(w * m);
-    double* col = buffer.data();
-    double* panel = a + c0 * lda + c0;
-    loops::transpose_block(panel, lda, col, m, w, false);
-    std::size_t stop = c1;
-    double seg[kMaxLeafWidth];
-    std::size_t p = loops::pivot_row(col, 0, m);
-    for (std::size_t k = 0; k < w;) {
-        piv[c0 + k] = c0 + p;
-        if (p != k)
-            for (std::size_t j = 0; j < w; ++j)
-                std::swap(col[j * m + k], col[j * m + p]);
-        if (k + 1 >= m) break;
-        if (col[k * m + k] == 0.0) {
-            stop = c0 + k;
-            break;
-        }
-        for (std::size_t j = k; j < w; ++j)
-            seg[j] = col[j * m + k];
-        if (k + 2 < w && k + 2 < m) {
-            std::size_t p1;
-            p = eliminate_two_steps(col, m, w, k, seg, p1);
-            piv[c0 + k + 1] = c0 + p1;
-            if (p == m) {
-                stop = c0 + k + 1;
-                break;
-            }
-            k += 2;
-        } else {
-            p = eliminate_step(col, m, k + 1, m, k, w, seg, k + 1 < w);
-            ++k;
-        }
-    }
-    loops::transpose_block(panel, lda, col, m, w, true);
-    return stop;
-}
+#include "kernel_leaf.inl"
 
 } // namespace avx512_12x16
 
@@ -783,11 +680,11 @@ const Kernels* avx512_kernels() {
         Kernels w = *avx2_fma_kernels();
         w.name = "avx512_12x16";
         w.gemm_wide = avx512_12x16::gemm_wide;
-        w.factor_columns = avx512_12x16::factor_columns;
+        w.factor_columns = avx512_12x16::leaf_factor_columns;
         w.eliminate_rows = avx512_12x16::loops::eliminate_rows;
         w.to_columns = avx512_12x16::loops::to_columns;
-        w.eliminate_columns = avx512_12x16::eliminate_columns;
-        w.eliminate_columns_two = avx512_12x16::eliminate_columns_two;
+        w.eliminate_columns = avx512_12x16::leaf_eliminate_columns;
+        w.eliminate_columns_two = avx512_12x16::leaf_eliminate_columns_two;
         w.update_vector = avx512_12x16::update_vector;
         w.update_vector_many = avx512_12x16::update_vector_many;
         w.update_vector_transposed = avx512_12x16::update_vector_transposed;

@@ -128,13 +128,31 @@ inline void transpose_block(double* a, std::size_t lda, double* col, std::size_t
         }
 }
 
+// The pivot among lanes that each kept their best magnitude and its row (scanning down), then
+// the rows [from, to) of c after them: the largest, the lowest row among equals, `first` when
+// every value was zero (or NaN).
+inline std::size_t pivot_of_lanes(int lanes, const double* lane_best, const long long* lane_row,
+                                  std::size_t first, const double* c, std::size_t from,
+                                  std::size_t to) {
+    std::size_t p = first;
+    double best = 0.0;
+    for (int t = 0; t < lanes; ++t) {
+        const std::size_t r = static_cast<std::size_t>(lane_row[t]);
+        if (lane_best[t] > best || (lane_best[t] > 0.0 && lane_best[t] == best && r > p))
+            best = lane_best[t], p = r;
+    }
+    for (std::size_t r = from; r < to; ++r) {
+        const double v = std::fabs(c[r]);
+        if (v > 0.0 && v >= best) best = v, p = r;
+    }
+    return p;
+}
+
 // Pivot: the largest magnitude among c[r0..m), the lowest row among equals, r0 when all are
 // zero (NaN never wins). Scanning down, "lowest row wins" is ">=" on nonzero values; four
 // lanes each keep their last best row, and the lane winners reduce to the last row holding
 // the largest, which is what the plain scan finds.
 inline std::size_t pivot_row(const double* c, std::size_t r0, std::size_t m) {
-    std::size_t p = r0;
-    double best = 0.0;
     std::size_t r = r0;
 #if defined(__AVX2__)
     if (m - r0 >= 16) {
@@ -157,18 +175,10 @@ inline std::size_t pivot_row(const double* c, std::size_t r0, std::size_t m) {
         alignas(32) long long lane_row[4];
         _mm256_store_pd(lane_best, vbest);
         _mm256_store_si256(reinterpret_cast<__m256i*>(lane_row), vrow);
-        for (int t = 0; t < 4; ++t) {
-            const std::size_t lr = static_cast<std::size_t>(lane_row[t]);
-            if (lane_best[t] > best || (lane_best[t] > 0.0 && lane_best[t] == best && lr > p))
-                best = lane_best[t], p = lr;
-        }
+        return pivot_of_lanes(4, lane_best, lane_row, r0, c, r, m);
     }
 #endif
-    for (; r < m; ++r) {
-        const double v = std::fabs(c[r]);
-        if (v > 0.0 && v >= best) best = v, p = r;
-    }
-    return p;
+    return pivot_of_lanes(0, nullptr, nullptr, r0, c, r, m);
 }
 
 inline std::size_t factor_columns(std::size_t n, double* a, std::size_t lda, std::size_t c0,
