@@ -18,7 +18,8 @@ namespace avx2_fma_6x8 {
 namespace loops {
 #include "kernel_loops.inl"
 } // namespace loops
-using namespace loops;
+using loops::fetch_ahead;
+using loops::transpose4;
 
 // fnmadd(a, b, c) rounds c - a·b once: the same value as fma(-a, b, c).
 void gemm_6x8(std::size_t kc, const double* ap, const double* bp, double* c, std::size_t ldc) {
@@ -102,7 +103,7 @@ void solve_unit_lower(std::size_t t0, std::size_t t1, const double* l, std::size
             solve_block<B>(t0, b0, l, ldl, x, ldx, j);
     // The columns left over, and the rows below the last full block, as plain loops (rows
     // [full, t1) take their updates from all rows above them, which are final by now).
-    if (j < ncols) avx2_fma_6x8::solve_unit_lower_plain(t0, full, l, ldl, x + j, ldx, ncols - j);
+    if (j < ncols) loops::solve_unit_lower_plain(t0, full, l, ldl, x + j, ldx, ncols - j);
     if (full < t1) {
         for (std::size_t t = full; t < t1; ++t) {
             double* xt = x + t * ldx;
@@ -202,6 +203,30 @@ void screen_filter4(std::size_t k, std::size_t r0, std::size_t r1, const double*
         dense ? screen_filter4<false, true>(k, r0, r1, f, nf, keep)
               : screen_filter4<false, false>(k, r0, r1, f, nf, keep);
 }
+
+// ---- The condition estimate's solves (kernel_solves.inl), four entries to a register -------
+struct Lanes {
+    using V = __m256d;
+    static constexpr int W = 4;
+    static V load(const double* p) { return _mm256_loadu_pd(p); }
+    static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
+    static V set1(double x) { return _mm256_set1_pd(x); }
+    static V fnmadd(V a, V b, V c) { return _mm256_fnmadd_pd(a, b, c); }
+    // The first `count` (< 4) lanes: the others are neither read nor written.
+    static __m256i first(std::size_t count) {
+        return _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(count)),
+                                  _mm256_setr_epi64x(0, 1, 2, 3));
+    }
+    static V load_first(const double* p, std::size_t count) {
+        return _mm256_maskload_pd(p, first(count));
+    }
+    static void store_first(double* p, std::size_t count, V v) {
+        _mm256_maskstore_pd(p, first(count), v);
+    }
+    static void transpose(V* r) { transpose4(r[0], r[1], r[2], r[3]); }
+};
+
+#include "kernel_solves.inl"
 
 // ---- The panel's leaves, column by column in a column-major copy ---------------------------
 // As the AVX-512 variant's, four rows to a register: each entry takes the same operations as in
@@ -327,20 +352,20 @@ std::size_t eliminate_two(double* col, std::size_t ld, std::size_t i0, std::size
 const Kernels* avx2_fma_kernels() {
     static const Kernels k{"avx2_fma_6x8",
                            avx2_fma_6x8::gemm_6x8,
-                           avx2_fma_6x8::pack_sliver,
+                           avx2_fma_6x8::loops::pack_sliver,
                            avx2_fma_6x8::leaf_factor_columns,
-                           avx2_fma_6x8::eliminate_rows,
+                           avx2_fma_6x8::loops::eliminate_rows,
                            avx2_fma_6x8::solve_unit_lower,
                            avx2_fma_6x8::update_vector,
                            avx2_fma_6x8::update_vector_many,
                            avx2_fma_6x8::update_vector_transposed,
-                           avx2_fma_6x8::back_substitute,
-                           avx2_fma_6x8::back_substitute_beside,
+                           avx2_fma_6x8::loops::back_substitute,
+                           avx2_fma_6x8::loops::back_substitute_beside,
                            avx2_fma_6x8::first_difference,
                            avx2_fma_6x8::screen_filter4,
                            nullptr,
-                           nullptr,
-                           avx2_fma_6x8::to_columns,
+                           avx2_fma_6x8::update_vector_transposed_up,
+                           avx2_fma_6x8::loops::to_columns,
                            avx2_fma_6x8::leaf_eliminate_columns,
                            avx2_fma_6x8::leaf_eliminate_columns_two,
                            avx2_fma_6x8::upper_transposed_solve,

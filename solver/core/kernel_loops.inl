@@ -57,6 +57,14 @@ inline void transpose4(__m256d& r0, __m256d& r1, __m256d& r2, __m256d& r3) {
 }
 #endif
 
+// Fetches the line `ahead` doubles past p into L1. The address is only fetched, never read,
+// so it may lie past the end of p's array (the slivers of the last call, the rows below the
+// last tile): it is made as an integer.
+inline void fetch_ahead(const double* p, std::size_t ahead) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p) + ahead * sizeof(double);
+    __builtin_prefetch(reinterpret_cast<const void*>(at), 0, 3);
+}
+
 inline void pack_sliver(const double* a, std::size_t lda, std::size_t kc, double* d) {
     const double* r0 = a;
     const double* r1 = r0 + lda;
