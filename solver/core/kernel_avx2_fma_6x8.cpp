@@ -212,6 +212,7 @@ struct Lanes {
     static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
     static V set1(double x) { return _mm256_set1_pd(x); }
     static V fnmadd(V a, V b, V c) { return _mm256_fnmadd_pd(a, b, c); }
+    static V div(V a, V b) { return _mm256_div_pd(a, b); }
     // The first `count` (< 4) lanes: the others are neither read nor written.
     static __m256i first(std::size_t count) {
         return _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(count)),
@@ -228,12 +229,7 @@ struct Lanes {
 
 #include "kernel_solves.inl"
 
-// ---- The panel's leaves, column by column in a column-major copy ---------------------------
-// As the AVX-512 variant's, four rows to a register: each entry takes the same operations as in
-// the shared loops (its multiplier one division, then one fnmadd per step in increasing step),
-// and the pivots the same rule (the largest nonzero magnitude, the last row among equals); a
-// step is one pass down the rows, and on one thread two steps share one pass over the columns
-// after them. The last rows of a range, fewer than four, are taken one at a time.
+// ---- The panel's leaves (kernel_leaf.inl), four rows to a register -------------------------
 
 // The pivot candidate of the rows seen so far, a lane each: its magnitude and row.
 struct Candidates {
@@ -266,84 +262,6 @@ struct Candidates {
         return loops::pivot_of_lanes(4, lane_best, lane_row, first, c, from, to);
     }
 };
-
-// Step k over rows [i0, i1) of the leaf col (column j at col + j·ld, w columns): column k's
-// multipliers (divided by seg[k]), then columns k+1 … w−1 take them times seg[j]. With
-// `search` (k + 1 < w), returns the pivot row of column k+1 among those rows (i0 when none).
-std::size_t eliminate_step(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
-                           std::size_t k, std::size_t w, const double* seg, bool search) {
-    double* ck = col + k * ld;
-    double* next = ck + ld;
-    const __m256d pivot = _mm256_set1_pd(seg[k]);
-    const __m256d u_next = k + 1 < w ? _mm256_set1_pd(seg[k + 1]) : _mm256_setzero_pd();
-    Candidates found(i0);
-    std::size_t i = i0;
-    for (; i + 4 <= i1; i += 4) {
-        const __m256d l = _mm256_div_pd(_mm256_loadu_pd(ck + i), pivot);
-        _mm256_storeu_pd(ck + i, l);
-        if (k + 1 < w) {
-            const __m256d v = _mm256_fnmadd_pd(l, u_next, _mm256_loadu_pd(next + i));
-            _mm256_storeu_pd(next + i, v);
-            if (search) found.see(v);
-        }
-        for (std::size_t j = k + 2; j < w; ++j) {
-            double* cj = col + j * ld + i;
-            _mm256_storeu_pd(cj, _mm256_fnmadd_pd(l, _mm256_set1_pd(seg[j]), _mm256_loadu_pd(cj)));
-        }
-    }
-    const std::size_t tail = i;
-    for (; i < i1; ++i) {
-        const double l = ck[i] / seg[k];
-        ck[i] = l;
-        for (std::size_t j = k + 1; j < w; ++j)
-            col[j * ld + i] = std::fma(-l, seg[j], col[j * ld + i]);
-    }
-    return search ? found.winner(i0, next, tail, i1) : i0;
-}
-
-// Steps k and k+1 together over rows [i0, i1), once column k's multipliers are made and
-// column k+1 has step k's update (kernels.h, eliminate_columns_two): column k+1's multipliers,
-// then every column after it takes step k's update and step k+1's, in that order. With
-// `search` (k + 2 < w), returns the pivot row of column k+2 among the rows (i0 when none).
-std::size_t eliminate_two(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
-                          std::size_t k, std::size_t w, const double* seg, const double* seg1,
-                          bool search) {
-    const double* ck = col + k * ld;
-    double* c1 = col + (k + 1) * ld;
-    double* c2 = c1 + ld;
-    const __m256d pivot = _mm256_set1_pd(seg1[k + 1]);
-    const __m256d u0 = k + 2 < w ? _mm256_set1_pd(seg[k + 2]) : _mm256_setzero_pd();
-    const __m256d u1 = k + 2 < w ? _mm256_set1_pd(seg1[k + 2]) : _mm256_setzero_pd();
-    Candidates found(i0);
-    std::size_t i = i0;
-    for (; i + 4 <= i1; i += 4) {
-        const __m256d l0 = _mm256_loadu_pd(ck + i);
-        const __m256d l1 = _mm256_div_pd(_mm256_loadu_pd(c1 + i), pivot);
-        _mm256_storeu_pd(c1 + i, l1);
-        if (k + 2 < w) {
-            const __m256d v =
-                _mm256_fnmadd_pd(l1, u1, _mm256_fnmadd_pd(l0, u0, _mm256_loadu_pd(c2 + i)));
-            _mm256_storeu_pd(c2 + i, v);
-            if (search) found.see(v);
-        }
-        for (std::size_t j = k + 3; j < w; ++j) {
-            double* cj = col + j * ld + i;
-            const __m256d once = _mm256_fnmadd_pd(l0, _mm256_set1_pd(seg[j]), _mm256_loadu_pd(cj));
-            _mm256_storeu_pd(cj, _mm256_fnmadd_pd(l1, _mm256_set1_pd(seg1[j]), once));
-        }
-    }
-    const std::size_t tail = i;
-    for (; i < i1; ++i) {
-        const double l0 = ck[i];
-        const double l1 = c1[i] / seg1[k + 1];
-        c1[i] = l1;
-        for (std::size_t j = k + 2; j < w; ++j) {
-            double& e = col[j * ld + i];
-            e = std::fma(-l1, seg1[j], std::fma(-l0, seg[j], e));
-        }
-    }
-    return search ? found.winner(i0, c2, tail, i1) : i0;
-}
 
 #include "kernel_leaf.inl"
 

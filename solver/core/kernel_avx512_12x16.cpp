@@ -137,6 +137,7 @@ struct Lanes {
     static void store(double* p, V v) { _mm512_storeu_pd(p, v); }
     static V set1(double x) { return _mm512_set1_pd(x); }
     static V fnmadd(V a, V b, V c) { return _mm512_fnmadd_pd(a, b, c); }
+    static V div(V a, V b) { return _mm512_div_pd(a, b); }
     static V load_first(const double* p, std::size_t count) {
         return _mm512_maskz_loadu_pd(first_lanes(count), p);
     }
@@ -148,13 +149,9 @@ struct Lanes {
 
 #include "kernel_solves.inl"
 
-// ---- The panel's leaves, column by column in a column-major copy ---------------------------
-// Each entry takes the same operations as in the shared loops (its multiplier one division,
-// then one fnmadd per step in increasing step), and the pivots the same rule (the largest
-// nonzero magnitude, the last row among equals): only the passes over the columns differ.
+// ---- The panel's leaves (kernel_leaf.inl), eight rows to a register ------------------------
 // The shared loops make a step in three passes (the pivot search, the multipliers, then each
-// later column on its own, reading the multipliers again); here a step is one pass down the
-// rows, and on one thread two steps share one pass over the columns after them.
+// later column on its own, reading the multipliers again); these in one, or two steps in one.
 
 // The pivot candidate of the rows seen so far, a lane each: its magnitude and row.
 struct Candidates {
@@ -186,92 +183,6 @@ struct Candidates {
         return loops::pivot_of_lanes(8, lane_best, lane_row, first, c, from, to);
     }
 };
-
-// Step k over rows [i0, i1) of the leaf col (column j at col + j·ld, w columns): column k's
-// multipliers (divided by seg[k]), then columns k+1 … w−1 take them times seg[j]. With
-// `search` (k + 1 < w), returns the pivot row of column k+1 among those rows (i0 when none).
-std::size_t eliminate_step(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
-                           std::size_t k, std::size_t w, const double* seg, bool search) {
-    double* ck = col + k * ld;
-    double* next = ck + ld;
-    const __m512d pivot = _mm512_set1_pd(seg[k]);
-    const __m512d u_next = k + 1 < w ? _mm512_set1_pd(seg[k + 1]) : _mm512_setzero_pd();
-    Candidates found(i0);
-    std::size_t i = i0;
-    for (; i + 8 <= i1; i += 8) {
-        const __m512d l = _mm512_div_pd(_mm512_loadu_pd(ck + i), pivot);
-        _mm512_storeu_pd(ck + i, l);
-        if (k + 1 < w) {
-            const __m512d v = _mm512_fnmadd_pd(l, u_next, _mm512_loadu_pd(next + i));
-            _mm512_storeu_pd(next + i, v);
-            if (search) found.see(v);
-        }
-        for (std::size_t j = k + 2; j < w; ++j) {
-            double* cj = col + j * ld + i;
-            _mm512_storeu_pd(cj, _mm512_fnmadd_pd(l, _mm512_set1_pd(seg[j]), _mm512_loadu_pd(cj)));
-        }
-    }
-    const std::size_t tail = i;
-    if (i < i1) {
-        const __mmask8 lanes = first_lanes(i1 - i);
-        const __m512d l = _mm512_div_pd(_mm512_maskz_loadu_pd(lanes, ck + i), pivot);
-        _mm512_mask_storeu_pd(ck + i, lanes, l);
-        for (std::size_t j = k + 1; j < w; ++j) {
-            double* cj = col + j * ld + i;
-            _mm512_mask_storeu_pd(
-                cj, lanes,
-                _mm512_fnmadd_pd(l, _mm512_set1_pd(seg[j]), _mm512_maskz_loadu_pd(lanes, cj)));
-        }
-    }
-    return search ? found.winner(i0, next, tail, i1) : i0;
-}
-
-// Steps k and k+1 together over rows [i0, i1), once column k's multipliers are made and
-// column k+1 has step k's update (kernels.h, eliminate_columns_two): column k+1's multipliers,
-// then every column after it takes step k's update and step k+1's, in that order. With
-// `search` (k + 2 < w), returns the pivot row of column k+2 among the rows (i0 when none).
-std::size_t eliminate_two(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
-                          std::size_t k, std::size_t w, const double* seg, const double* seg1,
-                          bool search) {
-    const double* ck = col + k * ld;
-    double* c1 = col + (k + 1) * ld;
-    double* c2 = c1 + ld;
-    const __m512d pivot = _mm512_set1_pd(seg1[k + 1]);
-    const __m512d u0 = k + 2 < w ? _mm512_set1_pd(seg[k + 2]) : _mm512_setzero_pd();
-    const __m512d u1 = k + 2 < w ? _mm512_set1_pd(seg1[k + 2]) : _mm512_setzero_pd();
-    Candidates found(i0);
-    std::size_t i = i0;
-    for (; i + 8 <= i1; i += 8) {
-        const __m512d l0 = _mm512_loadu_pd(ck + i);
-        const __m512d l1 = _mm512_div_pd(_mm512_loadu_pd(c1 + i), pivot);
-        _mm512_storeu_pd(c1 + i, l1);
-        if (k + 2 < w) {
-            const __m512d v =
-                _mm512_fnmadd_pd(l1, u1, _mm512_fnmadd_pd(l0, u0, _mm512_loadu_pd(c2 + i)));
-            _mm512_storeu_pd(c2 + i, v);
-            if (search) found.see(v);
-        }
-        for (std::size_t j = k + 3; j < w; ++j) {
-            double* cj = col + j * ld + i;
-            const __m512d once = _mm512_fnmadd_pd(l0, _mm512_set1_pd(seg[j]), _mm512_loadu_pd(cj));
-            _mm512_storeu_pd(cj, _mm512_fnmadd_pd(l1, _mm512_set1_pd(seg1[j]), once));
-        }
-    }
-    const std::size_t tail = i;
-    if (i < i1) {
-        const __mmask8 lanes = first_lanes(i1 - i);
-        const __m512d l0 = _mm512_maskz_loadu_pd(lanes, ck + i);
-        const __m512d l1 = _mm512_div_pd(_mm512_maskz_loadu_pd(lanes, c1 + i), pivot);
-        _mm512_mask_storeu_pd(c1 + i, lanes, l1);
-        for (std::size_t j = k + 2; j < w; ++j) {
-            double* cj = col + j * ld + i;
-            const __m512d once =
-                _mm512_fnmadd_pd(l0, _mm512_set1_pd(seg[j]), _mm512_maskz_loadu_pd(lanes, cj));
-            _mm512_mask_storeu_pd(cj, lanes, _mm512_fnmadd_pd(l1, _mm512_set1_pd(seg1[j]), once));
-        }
-    }
-    return search ? found.winner(i0, c2, tail, i1) : i0;
-}
 
 #include "kernel_leaf.inl"
 

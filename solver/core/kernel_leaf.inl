@@ -1,10 +1,99 @@
-// The panel's leaves from one step's and two steps' passes down the rows, for a variant that
-// has them (eliminate_step and eliminate_two, and the shared loops in namespace loops): the
-// order of the steps, the exchanges and the stops, which are the same for every vector width.
-// Included inside the variant's namespace.
+// The panel's leaves, column by column in a column-major copy, for a variant's vector
+// registers (Lanes, as for kernel_solves.inl, with div) and its pivot candidates (Candidates:
+// see() a register of values of the rows in turn, winner() with the rows after them): a step
+// in one pass down the rows, and two steps in one pass over the columns after them. Each
+// entry takes the same operations as in the shared loops (its multiplier one division, then
+// one fnmadd per step in increasing step), and the pivots the same rule (the largest nonzero
+// magnitude, the last row among equals): only the passes over the columns differ. Included
+// inside the variant's namespace, where the shared loops are in namespace loops.
 
 // Leaves wider than this (none of the elimination's) take the shared loops.
 inline constexpr std::size_t kMaxLeafWidth = 64;
+
+// Step k over rows [i0, i1) of the leaf col (column j at col + j·ld, w columns): column k's
+// multipliers (divided by seg[k]), then columns k+1 … w−1 take them times seg[j]. With
+// `search` (k + 1 < w), returns the pivot row of column k+1 among those rows (i0 when none).
+std::size_t eliminate_step(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
+                           std::size_t k, std::size_t w, const double* seg, bool search) {
+    constexpr std::size_t W = Lanes::W;
+    double* ck = col + k * ld;
+    double* next = ck + ld;
+    const auto pivot = Lanes::set1(seg[k]);
+    const auto u_next = Lanes::set1(k + 1 < w ? seg[k + 1] : 0.0);
+    Candidates found(i0);
+    std::size_t i = i0;
+    for (; i + W <= i1; i += W) {
+        const auto l = Lanes::div(Lanes::load(ck + i), pivot);
+        Lanes::store(ck + i, l);
+        if (k + 1 < w) {
+            const auto v = Lanes::fnmadd(l, u_next, Lanes::load(next + i));
+            Lanes::store(next + i, v);
+            if (search) found.see(v);
+        }
+        for (std::size_t j = k + 2; j < w; ++j) {
+            double* cj = col + j * ld + i;
+            Lanes::store(cj, Lanes::fnmadd(l, Lanes::set1(seg[j]), Lanes::load(cj)));
+        }
+    }
+    const std::size_t tail = i;
+    if (i < i1) {
+        const std::size_t count = i1 - i;
+        const auto l = Lanes::div(Lanes::load_first(ck + i, count), pivot);
+        Lanes::store_first(ck + i, count, l);
+        for (std::size_t j = k + 1; j < w; ++j) {
+            double* cj = col + j * ld + i;
+            Lanes::store_first(cj, count,
+                               Lanes::fnmadd(l, Lanes::set1(seg[j]), Lanes::load_first(cj, count)));
+        }
+    }
+    return search ? found.winner(i0, next, tail, i1) : i0;
+}
+
+// Steps k and k+1 together over rows [i0, i1), once column k's multipliers are made and
+// column k+1 has step k's update (kernels.h, eliminate_columns_two): column k+1's multipliers,
+// then every column after it takes step k's update and step k+1's, in that order. With
+// `search` (k + 2 < w), returns the pivot row of column k+2 among the rows (i0 when none).
+std::size_t eliminate_two(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
+                          std::size_t k, std::size_t w, const double* seg, const double* seg1,
+                          bool search) {
+    constexpr std::size_t W = Lanes::W;
+    const double* ck = col + k * ld;
+    double* c1 = col + (k + 1) * ld;
+    double* c2 = c1 + ld;
+    const auto pivot = Lanes::set1(seg1[k + 1]);
+    const auto u0 = Lanes::set1(k + 2 < w ? seg[k + 2] : 0.0);
+    const auto u1 = Lanes::set1(k + 2 < w ? seg1[k + 2] : 0.0);
+    Candidates found(i0);
+    std::size_t i = i0;
+    for (; i + W <= i1; i += W) {
+        const auto l0 = Lanes::load(ck + i);
+        const auto l1 = Lanes::div(Lanes::load(c1 + i), pivot);
+        Lanes::store(c1 + i, l1);
+        if (k + 2 < w) {
+            const auto v = Lanes::fnmadd(l1, u1, Lanes::fnmadd(l0, u0, Lanes::load(c2 + i)));
+            Lanes::store(c2 + i, v);
+            if (search) found.see(v);
+        }
+        for (std::size_t j = k + 3; j < w; ++j) {
+            double* cj = col + j * ld + i;
+            const auto once = Lanes::fnmadd(l0, Lanes::set1(seg[j]), Lanes::load(cj));
+            Lanes::store(cj, Lanes::fnmadd(l1, Lanes::set1(seg1[j]), once));
+        }
+    }
+    const std::size_t tail = i;
+    if (i < i1) {
+        const std::size_t count = i1 - i;
+        const auto l0 = Lanes::load_first(ck + i, count);
+        const auto l1 = Lanes::div(Lanes::load_first(c1 + i, count), pivot);
+        Lanes::store_first(c1 + i, count, l1);
+        for (std::size_t j = k + 2; j < w; ++j) {
+            double* cj = col + j * ld + i;
+            const auto once = Lanes::fnmadd(l0, Lanes::set1(seg[j]), Lanes::load_first(cj, count));
+            Lanes::store_first(cj, count, Lanes::fnmadd(l1, Lanes::set1(seg1[j]), once));
+        }
+    }
+    return search ? found.winner(i0, c2, tail, i1) : i0;
+}
 
 void leaf_eliminate_columns(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
                             std::size_t k, std::size_t w, const double* seg, bool search,
