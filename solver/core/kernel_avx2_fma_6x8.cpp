@@ -1,5 +1,6 @@
-// The AVX2 + FMA variant. This file alone is compiled with -mavx2 -mfma; it is only called
-// after the CPU has been checked.
+// The AVX2 + FMA variant: the GEMM micro-kernel, the row screen's filter, and the condition
+// estimate's solves and the panel's leaves four entries to a register. This file alone is
+// compiled with -mavx2 -mfma; it is only called after the CPU has been checked.
 
 #include "kernels.h"
 #include "truncated_difference.h"

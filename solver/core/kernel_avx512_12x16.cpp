@@ -1,6 +1,6 @@
-// The AVX-512 variant: the AVX2 variant's loops with a wider GEMM micro-kernel, wider vector
-// updates and the panel's leaves in fewer passes. This file alone is compiled with -mavx512f;
-// it is only called after the CPU has been checked.
+// The AVX-512 variant: the AVX2 variant's loops with a wider GEMM micro-kernel, and the
+// condition estimate's solves and the panel's leaves eight entries to a register. This file
+// alone is compiled with -mavx512f; it is only called after the CPU has been checked.
 
 #include "kernels.h"
 #include "truncated_difference.h"
