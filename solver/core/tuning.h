@@ -86,7 +86,7 @@ inline constexpr std::size_t kLeafWidth = 16;
 // M2, rebuilt with 8, 16 and 32 for both, the elimination alone alternated (best of 3 rounds
 // of 11 runs): 15 threads at order 2000 20.4 ms (16) → 19.1 ms (32), 4000 86 → 84 ms; but one
 // thread at order 1000 9.4 → 9.9 ms, hence 16 without a team. Again with the AVX-512 leaves
-// in one pass a step (two steps a pass, kernel_avx512_12x16.cpp): 16 against 32 on the core's
+// in one pass a step (two steps a pass, kernel_leaf.inl): 16 against 32 on the core's
 // choice of threads, the elimination alone alternated in one process, 15 rounds (best / median
 // ms): 1000 4.39 / 4.95 against 4.55 / 5.08, 2000 14.8 / 15.8 against 14.7 / 16.0, 4000 72.4 /
 // 79.4 against 71.7 / 78.7, 6000 199 / 210 against 200 / 206: alike, and at 8000 a lone panel
@@ -205,9 +205,10 @@ inline constexpr std::size_t kUpperGroupRows = 16;
 // thread, best of four alternated runs of 51: 0.229 ms with L⁻ᵀ's rows one at a time, 0.215
 // with four.
 inline constexpr std::size_t kTransposedGroupRows = 4;
-// The AVX-512 variant's L⁻¹ and U⁻¹ on one thread fetch the rows ahead from order 1500 on
-// (kFetchRowsFrom and kRowAhead in kernel_avx512_12x16.cpp, with the runs that chose them:
-// that file alone is built for AVX-512, and this header's inline functions must not be).
+// The vector variants' L⁻¹ and U⁻¹ on one thread fetch the rows ahead from order 1500 on
+// (kFetchRowsFrom and kRowAhead in kernel_solves.inl, with the runs that chose them on the
+// AVX-512 variant: that file is built only into the variants' own files, with their
+// instruction sets, and this header's inline functions must not be).
 // Columns per task of ‖A‖₁ (condition.cpp) and of completing L (lu.cpp), both for a report:
 // at least these, and as many more as leave a task for each thread, so that each task reads
 // long runs of each row. Any width gives the same bits (each column's sum still goes down the
