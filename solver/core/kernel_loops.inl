@@ -230,6 +230,15 @@ inline std::size_t factor_columns(std::size_t n, double* a, std::size_t lda, std
     return stop;
 }
 
+// A row range's offer for the next step: the best pivot candidate among rows [i0, i1) of
+// column c, its magnitude and row; with `search` false, none (0 and i0).
+inline void offer_of_rows(const double* c, std::size_t i0, std::size_t i1, bool search,
+                          double* best_v, std::size_t* best_r) {
+    const std::size_t p = search ? pivot_row(c, i0, i1) : i0;
+    *best_v = search ? std::fabs(c[p]) : 0.0;
+    *best_r = p;
+}
+
 inline void eliminate_columns(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
                               std::size_t k, std::size_t w, const double* seg, bool search,
                               double* best_v, std::size_t* best_r) {
@@ -243,15 +252,7 @@ inline void eliminate_columns(double* col, std::size_t ld, std::size_t i0, std::
         for (std::size_t i = i0; i < i1; ++i)
             cj[i] = std::fma(-ck[i], u, cj[i]);
     }
-    if (!search) {
-        *best_v = 0.0;
-        *best_r = i0;
-        return;
-    }
-    const double* next = ck + ld;
-    const std::size_t p = pivot_row(next, i0, i1);
-    *best_v = std::fabs(next[p]);
-    *best_r = p;
+    offer_of_rows(ck + ld, i0, i1, search, best_v, best_r);
 }
 
 inline void eliminate_columns_two(double* col, std::size_t ld, std::size_t i0, std::size_t i1,
@@ -269,15 +270,7 @@ inline void eliminate_columns_two(double* col, std::size_t ld, std::size_t i0, s
         for (std::size_t i = i0; i < i1; ++i)
             cj[i] = std::fma(-c1[i], u1, std::fma(-ck[i], u0, cj[i]));
     }
-    if (!search) {
-        *best_v = 0.0;
-        *best_r = i0;
-        return;
-    }
-    const double* next = c1 + ld;
-    const std::size_t p = pivot_row(next, i0, i1);
-    *best_v = std::fabs(next[p]);
-    *best_r = p;
+    offer_of_rows(c1 + ld, i0, i1, search, best_v, best_r);
 }
 
 inline void to_columns(double* a, std::size_t lda, double* col, std::size_t ld, std::size_t w,
