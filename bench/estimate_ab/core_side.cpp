@@ -3,6 +3,7 @@
 #include "condition.h"
 #include "kernels.h"
 #include "linear_system.h"
+#include "lu.h"
 #include "thread_pool.h"
 #include <chrono>
 #include <random>
@@ -32,12 +33,29 @@ extern "C" __attribute__((visibility("default"))) void ab_setup(std::size_t n, u
     solver::solve(n, a.data(), b.data(), x.data(), threads, report);
 }
 // which: 0 the estimate, 1..4 L⁻¹, U⁻¹, U⁻ᵀ, L⁻ᵀ of one vector, 5 the estimate right after a
-// solve with a report (only the estimate timed). Returns seconds; *value a result.
+// solve with a report (only the estimate timed), 6 what the estimate adds to a solve with a
+// report, wherever it is made (a solve with a report and its estimate, less one without the
+// estimate, the two timed one after the other). Returns seconds; *value a result.
 extern "C" __attribute__((visibility("default"))) double ab_time(int which, double* value) {
     const auto& kern = solver::detail::active_kernels();
     static std::vector<double> v;
     v.assign(n_, 1.0 / double(n_));
     const unsigned t = solver::detail::tuning::estimate_threads(n_, threads_);
+    if (which == 6) {
+        a = a0;
+        b = b0;
+        report = {};
+        auto t0 = Clock::now();
+        solver::detail::solve_reporting(n_, a.data(), b.data(), x.data(), threads_, report, false);
+        const double bare = std::chrono::duration<double>(Clock::now() - t0).count();
+        a = a0;
+        b = b0;
+        report = {};
+        t0 = Clock::now();
+        solver::solve(n_, a.data(), b.data(), x.data(), threads_, report);
+        *value = solver::reciprocal_condition(n_, a.data(), report, threads_);
+        return std::chrono::duration<double>(Clock::now() - t0).count() - bare;
+    }
     if (which == 5) {
         a = a0;
         b = b0;

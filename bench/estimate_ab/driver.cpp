@@ -26,14 +26,14 @@ int main(int argc, char** argv) {
     }
     int reps = atoi(argv[4]);
     unsigned thr = atoi(argv[5]);
-    const char* names[] = {"estimate", "L^-1", "U^-1", "U^-T", "L^-T", "after"};
+    const char* names[] = {"estimate", "L^-1", "U^-1", "U^-T", "L^-T", "after", "added"};
     printf("order threads  what        old[us]    new[us]  new/old  same bits\n");
     for (char* p = argv[3]; *p;) {
         size_t n = strtoul(p, &p, 10);
         if (*p == ',') ++p;
         su[0](n, thr);
         su[1](n, thr);
-        for (int w = 0; w < 6; ++w) {
+        for (int w = 0; w < 7; ++w) {
             std::vector<double> t[2];
             double val[2];
             bool same = true;

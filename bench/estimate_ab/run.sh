@@ -4,7 +4,8 @@
 # the condition estimate and each of its four solves (L⁻¹, U⁻¹, U⁻ᵀ, L⁻ᵀ of one vector) on the
 # same factors, and the estimate alone right after a solve with a report ("after"), the two
 # versions alternating run by run; medians, their ratio, and whether the two gave the same
-# bits. (A core that makes the estimate inside a solve on several threads returns it at once
+# bits; and what the estimate adds to a solve with a report ("added": a solve with its estimate
+# less one without, wherever the version makes the estimate). (A core that makes the estimate inside a solve on several threads returns it at once
 # there: "after" then times only that; solver_bench --ours counts what it adds to the solve.)
 #
 #   bench/estimate_ab/run.sh OLD_CORE NEW_CORE [orders 500,1000,2000] [repeats 201] [threads 1]

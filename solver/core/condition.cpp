@@ -110,14 +110,14 @@ void walk_blocks(unsigned threads, std::size_t task, std::size_t n, bool forward
 } // namespace
 
 void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
-                 std::span<double* const> vs, std::size_t block, std::size_t task,
-                 std::size_t from) {
+                 std::span<double* const> vs, std::size_t block, std::size_t task, std::size_t from,
+                 BackSubstitution* beside) {
     // Each entry takes the updates of the rows above it in increasing order, whatever the
     // groups. One vector on one thread: from `from` on in one call (while L is finite, an
     // update from one of the zeros before it adds a zero, which leaves every entry as it was);
     // with phases, from its block on.
     if (threads <= 1 && vs.size() == 1) {
-        if (from < n) kern.lower_solve(n - from, lu + from * n + from, n, vs[0] + from);
+        if (from < n) kern.lower_solve(n - from, lu + from * n + from, n, vs[0] + from, beside);
         return;
     }
     constexpr std::size_t group = tuning::kLowerGroupRows;
@@ -140,11 +140,12 @@ void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const dou
 }
 
 void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
-                 std::span<double* const> vs, std::size_t block, std::size_t task) {
+                 std::span<double* const> vs, std::size_t block, std::size_t task,
+                 BackSubstitution* beside) {
     // One vector on one thread: one call, a block row at a time (kernels.h), which ends on
     // U's first rows, the first that U⁻ᵀ reads next.
     if (threads <= 1 && vs.size() == 1) {
-        kern.upper_solve(n, lu, n, vs[0], block, tuning::kUpperGroupRows);
+        kern.upper_solve(n, lu, n, vs[0], block, tuning::kUpperGroupRows, beside);
         return;
     }
     const auto triangle = [&](Range r) {
@@ -161,12 +162,13 @@ void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const dou
 }
 
 void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
-                            std::span<double* const> vs, std::size_t block, std::size_t task) {
+                            std::span<double* const> vs, std::size_t block, std::size_t task,
+                            BackSubstitution* beside) {
     // A few rows at a time: their own triangle first, then their updates of the entries after
     // them in one sweep, in the same increasing order.
     if (threads <= 1) {
         for (double* v : vs)
-            kern.upper_transposed_solve(n, lu, n, v);
+            kern.upper_transposed_solve(n, lu, n, v, beside);
         return;
     }
     constexpr std::size_t group = tuning::kTransposedGroupRows;
@@ -192,10 +194,11 @@ void solve_upper_transposed(const Kernels& kern, unsigned threads, std::size_t n
 }
 
 void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
-                            std::span<double* const> vs, std::size_t block, std::size_t task) {
+                            std::span<double* const> vs, std::size_t block, std::size_t task,
+                            BackSubstitution* beside) {
     if (threads <= 1) {
         for (double* v : vs)
-            kern.lower_transposed_solve(n, lu, n, v, block);
+            kern.lower_transposed_solve(n, lu, n, v, block, beside);
         return;
     }
     // Rows downwards; with a kernel that sweeps upwards, a few at a time: their own triangle
@@ -272,7 +275,8 @@ double detail::estimate_reciprocal_condition(const Kernels& kern, unsigned threa
                                              const double* lu, const Report& report,
                                              std::vector<double> x,
                                              const std::vector<double>& check,
-                                             const std::function<void()>& wait_for_check) {
+                                             const std::function<void()>& wait_for_check,
+                                             BackSubstitution* beside) {
     if (!(report.a_norm1 > 0.0)) return 0.0;
     for (std::size_t k = 0; k < n; ++k)
         if (lu[k * n + k] == 0.0) return 0.0;
@@ -288,12 +292,17 @@ double detail::estimate_reciprocal_condition(const Kernels& kern, unsigned threa
     const auto inverse = [&](Vectors vs, std::size_t from) {
         detail::solve_lower(kern, threads, n, lu, vs, detail::tuning::kTriangleBlock,
                             detail::tuning::kUpdateTaskWidth,
-                            report.eliminated_non_finite ? 0 : from);
-        detail::solve_upper(kern, threads, n, lu, vs);
+                            report.eliminated_non_finite ? 0 : from, beside);
+        detail::solve_upper(kern, threads, n, lu, vs, detail::tuning::kTriangleBlock,
+                            detail::tuning::kUpdateTaskWidth, beside);
     };
     const auto inverse_transposed = [&](double* v) {
-        detail::solve_upper_transposed(kern, threads, n, lu, Vectors(&v, 1));
-        detail::solve_lower_transposed(kern, threads, n, lu, Vectors(&v, 1));
+        detail::solve_upper_transposed(kern, threads, n, lu, Vectors(&v, 1),
+                                       detail::tuning::kTriangleBlock,
+                                       detail::tuning::kUpdateTaskWidth, beside);
+        detail::solve_lower_transposed(kern, threads, n, lu, Vectors(&v, 1),
+                                       detail::tuning::kTriangleBlock,
+                                       detail::tuning::kUpdateTaskWidth, beside);
     };
 
     // Hager's method with Higham's refinements (LAPACK's dlacn2): a few steps of a gradient

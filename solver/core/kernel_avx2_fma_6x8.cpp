@@ -280,6 +280,7 @@ const Kernels* avx2_fma_kernels() {
                            avx2_fma_6x8::update_vector_transposed,
                            avx2_fma_6x8::loops::back_substitute,
                            avx2_fma_6x8::loops::back_substitute_beside,
+                           avx2_fma_6x8::loops::back_substitute_rest,
                            avx2_fma_6x8::first_difference,
                            avx2_fma_6x8::screen_filter4,
                            nullptr,

@@ -193,6 +193,7 @@ const Kernels* avx512_kernels() {
         Kernels w = *avx2_fma_kernels();
         w.name = "avx512_12x16";
         w.gemm_wide = avx512_12x16::gemm_wide;
+        w.back_substitute_rest = avx512_12x16::loops::back_substitute_rest;
         w.factor_columns = avx512_12x16::leaf_factor_columns;
         w.eliminate_rows = avx512_12x16::loops::eliminate_rows;
         w.to_columns = avx512_12x16::loops::to_columns;

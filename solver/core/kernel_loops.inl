@@ -344,7 +344,8 @@ inline void update_vector_transposed(std::size_t m, std::size_t kc, const double
     }
 }
 
-inline void upper_transposed_solve(std::size_t m, const double* u, std::size_t ldu, double* v) {
+inline void upper_transposed_solve(std::size_t m, const double* u, std::size_t ldu, double* v,
+                                   BackSubstitution* /*beside: left to its caller*/) {
     // Each entry, once final, updates all the entries after it: those take their updates in
     // increasing s.
     for (std::size_t j = 0; j < m; ++j) {
@@ -357,7 +358,7 @@ inline void upper_transposed_solve(std::size_t m, const double* u, std::size_t l
 }
 
 inline void lower_transposed_solve(std::size_t m, const double* l, std::size_t ldl, double* v,
-                                   std::size_t block) {
+                                   std::size_t block, BackSubstitution* /*beside*/) {
     for (std::size_t i1 = m; i1 > 0;) {
         const std::size_t i0 = i1 > block ? i1 - block : 0;
         for (std::size_t j = i1; j-- > i0 + 1;) {
@@ -393,7 +394,8 @@ inline void upper_block_triangle(std::size_t m, const double* u, std::size_t ldu
     }
 }
 
-inline void lower_solve(std::size_t m, const double* l, std::size_t ldl, double* v) {
+inline void lower_solve(std::size_t m, const double* l, std::size_t ldl, double* v,
+                        BackSubstitution* /*beside*/) {
     // Four rows at a time: their updates from the rows above them as independent chains, then
     // among themselves.
     for (std::size_t q0 = 0; q0 < m; q0 += 4) {
@@ -410,7 +412,7 @@ inline void lower_solve(std::size_t m, const double* l, std::size_t ldl, double*
 }
 
 inline void upper_solve(std::size_t m, const double* u, std::size_t ldu, double* v,
-                        std::size_t block, std::size_t group) {
+                        std::size_t block, std::size_t group, BackSubstitution* /*beside*/) {
     // The blocks from the end: [m - block, m), … and the first, [0, m % block) or a whole one.
     for (std::size_t r1 = m; r1 > 0;) {
         const std::size_t r0 = r1 > block ? r1 - block : 0;
@@ -506,6 +508,64 @@ inline bool back_substitute_beside(std::size_t n, const double* a, const double*
                       : back_substitute_beside_together<1>(n, a, b, x, block, group, v + q)) &&
                  finite;
     return finite;
+}
+
+// Row k of the back substitution `c` done: x[k] made, and on to row k − 1. Only the diagonal
+// entry is seen: an entry of U above the diagonal that is not finite makes every entry below
+// it in its column not finite at its step, and so the diagonal entry of its column.
+inline void end_of_row(BackSubstitution& c) {
+    c.seen = c.seen + c.row[c.k] * 0.0;
+    c.x[c.k] = (c.b[c.k] - c.s) / c.row[c.k];
+    c.s = 0.0;
+    if (c.k == 0) {
+        c.k = c.j = c.n;
+        return;
+    }
+    --c.k;
+    c.row -= c.n;
+    c.above = c.k > 0 ? c.row - c.n : c.row;
+    c.j = c.k + 1;
+}
+
+// Count more steps of the back substitution `c` (fewer at its end): an fma of row k's sum each,
+// and the row's end as one more.
+template <int Count> inline void back_substitution_steps(BackSubstitution& c) {
+    if (c.j + Count <= c.n) {
+        const double* r = c.row + c.j;
+        const double* xj = c.x + c.j;
+        // Row k − 1 brought in beside the chain, a line per eight columns, as in back_substitute.
+        if (Count >= 8 || c.j % 8 < static_cast<std::size_t>(Count))
+            __builtin_prefetch(c.above + c.j);
+        double s = c.s;
+        for (int q = 0; q < Count; ++q)
+            s = std::fma(r[q], xj[q], s);
+        c.s = s;
+        c.j += Count;
+        return;
+    }
+    for (int q = 0; q < Count && c.k < c.n; ++q) {
+        if (c.j < c.n) {
+            c.s = std::fma(c.row[c.j], c.x[c.j], c.s);
+            ++c.j;
+        } else {
+            end_of_row(c);
+        }
+    }
+}
+
+inline bool back_substitute_rest(BackSubstitution& c) {
+    while (c.k < c.n) {
+        const double* rk = c.row;
+        double s = c.s;
+        std::size_t j = c.j;
+        for (; j < c.n; ++j) {
+            if (j % 8 == 0) __builtin_prefetch(c.above + j);
+            s = std::fma(rk[j], c.x[j], s);
+        }
+        c.s = s, c.j = j;
+        end_of_row(c);
+    }
+    return c.seen == 0.0;
 }
 
 inline void screen_filter(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,

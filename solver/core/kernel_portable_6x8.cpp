@@ -48,6 +48,7 @@ const Kernels& portable_kernels() {
                            portable_6x8::update_vector_transposed,
                            portable_6x8::back_substitute,
                            portable_6x8::back_substitute_beside,
+                           nullptr,
                            portable_6x8::first_difference,
                            portable_6x8::screen_filter,
                            nullptr,

@@ -4,21 +4,55 @@
 // entry takes its updates in the order kernels.h gives, whatever W: W only sets how many
 // entries share a register. Included inside the variant's namespace.
 
+// What a one-thread solve does beside its own work: nothing, or steps of x's back substitution
+// (kernels.h, BackSubstitution), kBesideStepsPer64 after each 64 entries of the factors read
+// (8 × W in a sweep, W × W in a transposed block). The loops keep a copy of it while they run,
+// so that its state stays in registers.
+struct Alone {
+    template <std::size_t Entries> void take() {}
+};
+// M2 (tuning.h), build/bench/beside_bench --n 500,1000,2000 rebuilt with each count, the
+// counts in the sweeps / in the transposed blocks: at 1000 8 / 8 1067 and 996 µs, 8 / 12 1061
+// and 1002, 4 / 12 915 and 1013, 16 / 8 1111 and 1034, 8 / 4 1192 and 1298, 8 / 2 1239 and 1313,
+// 4 / 4 1340 and 1329 (the sweep way 1119–1341 in the same runs); at 500 alike within the
+// spread. (A timing program with U⁻ᵀ alone beside a chain of order 1000: 1 / 2 / 4 / 8 / 16
+// steps 674 / 662 / 643 / 626 / 628 µs, the chain alone 620, the two one after the other 677.)
+inline constexpr std::size_t kBesideStepsPer64 = 8;
+struct Beside {
+    BackSubstitution chain;
+    template <std::size_t Entries> void take() {
+        loops::back_substitution_steps<static_cast<int>(Entries * kBesideStepsPer64 / 64)>(chain);
+    }
+};
+// f(hook) with the hook `beside` asks for, its chain handed back after; alone once the chain
+// is done.
+template <class F> inline void with_hook(BackSubstitution* beside, const F& f) {
+    if (beside && beside->k < beside->n) {
+        Beside hook{*beside};
+        f(hook);
+        *beside = hook.chain;
+    } else {
+        Alone hook;
+        f(hook);
+    }
+}
+
 // ROWS (8 or 16) rows from row i, for NV vectors at once: each W of a vector's sums in one
 // register, which takes the columns of a W×W block of l one fnmadd at a time, s increasing;
 // the last kc % W steps one row at a time. Each block is transposed once for all the vectors,
 // and their chains of fmas hide each other's latency. With Ahead, each step fetches the line
 // Ahead doubles further along each of its rows.
-template <int ROWS, int NV, std::size_t Ahead = 0>
+template <int ROWS, int NV, std::size_t Ahead = 0, class Hook = Alone>
 inline void update_rows_many(std::size_t i, std::size_t kc, const double* l, std::size_t ldl,
-                             const double* const* v, double* const* y) {
+                             const double* const* v, double* const* y, Hook& hook) {
     constexpr int W = Lanes::W, G = ROWS / W;
+    Hook h = hook;
     typename Lanes::V acc[NV][G];
     for (int q = 0; q < NV; ++q)
         for (int g = 0; g < G; ++g)
             acc[q][g] = Lanes::load(y[q] + i + W * g);
-    std::size_t s = 0;
-    for (; s + W <= kc; s += W) {
+    const std::size_t whole = kc - kc % W;
+    for (std::size_t s = 0; s < whole; s += W) {
         for (int g = 0; g < G; ++g) {
             typename Lanes::V r[W];
             if constexpr (Ahead > 0)
@@ -30,8 +64,10 @@ inline void update_rows_many(std::size_t i, std::size_t kc, const double* l, std
             for (int q = 0; q < NV; ++q)
                 for (int k = 0; k < W; ++k)
                     acc[q][g] = Lanes::fnmadd(r[k], Lanes::set1(v[q][s + k]), acc[q][g]);
+            h.template take<W * W>();
         }
     }
+    hook = h;
     for (int q = 0; q < NV; ++q)
         for (int g = 0; g < G; ++g)
             Lanes::store(y[q] + i + W * g, acc[q][g]);
@@ -39,26 +75,27 @@ inline void update_rows_many(std::size_t i, std::size_t kc, const double* l, std
         const double* lr = l + r * ldl;
         for (int q = 0; q < NV; ++q) {
             double yr = y[q][r];
-            for (std::size_t t = s; t < kc; ++t)
+            for (std::size_t t = whole; t < kc; ++t)
                 yr = std::fma(-lr[t], v[q][t], yr);
             y[q][r] = yr;
         }
     }
 }
 
-template <int ROWS, std::size_t Ahead = 0>
+template <int ROWS, std::size_t Ahead = 0, class Hook>
 inline void update_rows(std::size_t i, std::size_t kc, const double* l, std::size_t ldl,
-                        const double* v, double* y) {
-    update_rows_many<ROWS, 1, Ahead>(i, kc, l, ldl, &v, &y);
+                        const double* v, double* y, Hook& hook) {
+    update_rows_many<ROWS, 1, Ahead>(i, kc, l, ldl, &v, &y, hook);
 }
 
-void update_vector(std::size_t m, std::size_t kc, const double* l, std::size_t ldl, const double* v,
-                   double* y) {
+template <class Hook>
+void update_vector_with(std::size_t m, std::size_t kc, const double* l, std::size_t ldl,
+                        const double* v, double* y, Hook& hook) {
     std::size_t i = 0;
     for (; i + 16 <= m; i += 16)
-        update_rows<16>(i, kc, l, ldl, v, y);
+        update_rows<16>(i, kc, l, ldl, v, y, hook);
     for (; i + 8 <= m; i += 8)
-        update_rows<8>(i, kc, l, ldl, v, y);
+        update_rows<8>(i, kc, l, ldl, v, y, hook);
     // Four rows at a time: four independent chains.
     for (; i + 4 <= m; i += 4) {
         const double* l0 = l + i * ldl;
@@ -83,14 +120,21 @@ void update_vector(std::size_t m, std::size_t kc, const double* l, std::size_t l
     }
 }
 
+void update_vector(std::size_t m, std::size_t kc, const double* l, std::size_t ldl, const double* v,
+                   double* y) {
+    Alone alone;
+    update_vector_with(m, kc, l, ldl, v, y, alone);
+}
+
 template <int NV>
 void update_vectors_together(std::size_t m, std::size_t kc, const double* l, std::size_t ldl,
                              const double* const* v, double* const* y) {
+    Alone alone;
     std::size_t i = 0;
     for (; i + 16 <= m; i += 16)
-        update_rows_many<16, NV>(i, kc, l, ldl, v, y);
+        update_rows_many<16, NV>(i, kc, l, ldl, v, y, alone);
     for (; i + 8 <= m; i += 8)
-        update_rows_many<8, NV>(i, kc, l, ldl, v, y);
+        update_rows_many<8, NV>(i, kc, l, ldl, v, y, alone);
     if (i < m)
         for (int q = 0; q < NV; ++q)
             update_vector(m - i, kc, l + i * ldl, ldl, v[q], y[q] + i);
@@ -214,16 +258,20 @@ void update_vector_transposed_up(std::size_t m, std::size_t kc, const double* u,
 // Entries [a, b) of y take eight rows of u, u[0], u[step], … u[7·step] (columns as y's
 // entries; step ldu, or −ldu for the rows taken upwards), in that order, times w[0..7]; each
 // entry one fnmadd per row, the last entries in the first lanes of a register.
+template <class Hook>
 inline void sweep8(const double* u, std::ptrdiff_t step, const typename Lanes::V* w, std::size_t a,
-                   std::size_t b, double* y) {
+                   std::size_t b, double* y, Hook& hook) {
     constexpr std::size_t W = Lanes::W;
+    Hook h = hook;
     std::size_t i = a;
     for (; i + W <= b; i += W) {
         auto yi = Lanes::load(y + i);
         for (int k = 0; k < 8; ++k)
             yi = Lanes::fnmadd(Lanes::load(u + k * step + i), w[k], yi);
         Lanes::store(y + i, yi);
+        h.template take<8 * W>();
     }
+    hook = h;
     if (i < b) {
         const std::size_t count = b - i;
         auto yi = Lanes::load_first(y + i, count);
@@ -236,7 +284,9 @@ inline void sweep8(const double* u, std::ptrdiff_t step, const typename Lanes::V
 // Eight rows at a time: the group's own triangle (divisions and the updates among its rows),
 // then its updates of the entries after it. Those of the next group come first, so that its
 // chain of divisions runs beside the rest of the sweep.
-void upper_transposed_solve(std::size_t m, const double* u, std::size_t ldu, double* v) {
+template <class Hook>
+void upper_transposed_solve_with(std::size_t m, const double* u, std::size_t ldu, double* v,
+                                 Hook& hook) {
     const auto own = [&](std::size_t q0, std::size_t q1) {
         for (std::size_t j = q0; j < q1; ++j) {
             const double* uj = u + j * ldu;
@@ -255,16 +305,22 @@ void upper_transposed_solve(std::size_t m, const double* u, std::size_t ldu, dou
         for (int k = 0; k < 8; ++k)
             w[k] = Lanes::set1(v[q0 + k]);
         const double* rows = u + q0 * ldu;
-        sweep8(rows, step, w, q1, next, v);
+        sweep8(rows, step, w, q1, next, v, hook);
         own(q1, next);
-        sweep8(rows, step, w, next, m, v);
+        sweep8(rows, step, w, next, m, v, hook);
         q0 = q1;
         q1 = next;
     }
 }
 
-void lower_transposed_solve(std::size_t m, const double* l, std::size_t ldl, double* v,
-                            std::size_t block) {
+void upper_transposed_solve(std::size_t m, const double* u, std::size_t ldu, double* v,
+                            BackSubstitution* beside) {
+    with_hook(beside, [&](auto& hook) { upper_transposed_solve_with(m, u, ldu, v, hook); });
+}
+
+template <class Hook>
+void lower_transposed_solve_with(std::size_t m, const double* l, std::size_t ldl, double* v,
+                                 std::size_t block, Hook& hook) {
     const auto step = static_cast<std::ptrdiff_t>(ldl);
     for (std::size_t i1 = m; i1 > 0;) {
         const std::size_t i0 = i1 > block ? i1 - block : 0;
@@ -287,9 +343,9 @@ void lower_transposed_solve(std::size_t m, const double* l, std::size_t ldl, dou
             for (int k = 0; k < 8; ++k)
                 w[k] = Lanes::set1(v[q1 - 1 - k]);
             const double* rows = l + (q1 - 1) * ldl;
-            sweep8(rows, -step, w, next, q0, v);
+            sweep8(rows, -step, w, next, q0, v, hook);
             own(next, q0);
-            sweep8(rows, -step, w, i0, next, v);
+            sweep8(rows, -step, w, i0, next, v, hook);
             q1 = q0;
             q0 = next;
         }
@@ -299,19 +355,25 @@ void lower_transposed_solve(std::size_t m, const double* l, std::size_t ldl, dou
             typename Lanes::V w[8];
             for (int k = 0; k < 8; ++k)
                 w[k] = Lanes::set1(v[s + k]);
-            sweep8(l + s * ldl, step, w, 0, i0, v);
+            sweep8(l + s * ldl, step, w, 0, i0, v, hook);
         }
         if (s < i1) update_vector_transposed(i0, i1 - s, l + s * ldl, ldl, v + s, v);
         i1 = i0;
     }
 }
 
-void upper_block_triangle(std::size_t m, const double* u, std::size_t ldu, double* v,
-                          std::size_t group) {
+void lower_transposed_solve(std::size_t m, const double* l, std::size_t ldl, double* v,
+                            std::size_t block, BackSubstitution* beside) {
+    with_hook(beside, [&](auto& hook) { lower_transposed_solve_with(m, l, ldl, v, block, hook); });
+}
+
+template <class Hook>
+void upper_block_triangle_with(std::size_t m, const double* u, std::size_t ldu, double* v,
+                               std::size_t group, Hook& hook) {
     for (std::size_t q1 = m; q1 > 0;) {
         const std::size_t q0 = q1 > group ? q1 - group : 0;
         // The group's rows after it first, as independent chains, W rows to a register.
-        update_vector(q1 - q0, m - q1, u + q0 * ldu + q1, ldu, v + q1, v + q0);
+        update_vector_with(q1 - q0, m - q1, u + q0 * ldu + q1, ldu, v + q1, v + q0, hook);
         for (std::size_t i = q1; i-- > q0;) {
             const double* ui = u + i * ldu;
             double vi = v[i];
@@ -321,6 +383,12 @@ void upper_block_triangle(std::size_t m, const double* u, std::size_t ldu, doubl
         }
         q1 = q0;
     }
+}
+
+void upper_block_triangle(std::size_t m, const double* u, std::size_t ldu, double* v,
+                          std::size_t group) {
+    Alone alone;
+    upper_block_triangle_with(m, u, ldu, v, group, alone);
 }
 
 // Rows [a, b) take the updates of the rows from a up to each, in increasing order.
@@ -350,32 +418,35 @@ inline constexpr std::size_t kRowAhead = 64;
 // transposed blocks, then the group's own triangle, its second half taking the first half's
 // eight rows as one more block. The next group's long chains do not wait for this group until
 // their last blocks, so they run beside its triangle.
-template <std::size_t Ahead>
-void lower_solve_rows(std::size_t m, const double* l, std::size_t ldl, double* v) {
+template <std::size_t Ahead, class Hook>
+void lower_solve_rows(std::size_t m, const double* l, std::size_t ldl, double* v, Hook& hook) {
     std::size_t q0 = 0;
     for (; q0 + 16 <= m; q0 += 16) {
-        update_rows<16, Ahead>(q0, q0, l, ldl, v, v);
+        update_rows<16, Ahead>(q0, q0, l, ldl, v, v, hook);
         lower_triangle_rows(q0, q0 + 8, l, ldl, v);
-        update_rows<8>(q0 + 8, 8, l + q0, ldl, v + q0, v);
+        update_rows<8>(q0 + 8, 8, l + q0, ldl, v + q0, v, hook);
         lower_triangle_rows(q0 + 8, q0 + 16, l, ldl, v);
     }
     if (q0 < m) {
-        update_vector(m - q0, q0, l + q0 * ldl, ldl, v, v + q0);
+        update_vector_with(m - q0, q0, l + q0 * ldl, ldl, v, v + q0, hook);
         lower_triangle_rows(q0, m, l, ldl, v);
     }
 }
 
-void lower_solve(std::size_t m, const double* l, std::size_t ldl, double* v) {
-    if (ldl >= kFetchRowsFrom)
-        lower_solve_rows<kRowAhead>(m, l, ldl, v);
-    else
-        lower_solve_rows<0>(m, l, ldl, v);
+void lower_solve(std::size_t m, const double* l, std::size_t ldl, double* v,
+                 BackSubstitution* beside) {
+    with_hook(beside, [&](auto& hook) {
+        if (ldl >= kFetchRowsFrom)
+            lower_solve_rows<kRowAhead>(m, l, ldl, v, hook);
+        else
+            lower_solve_rows<0>(m, l, ldl, v, hook);
+    });
 }
 
 // As the shared loops, each group of sixteen rows in chains of W × W transposed blocks.
-template <std::size_t Ahead>
+template <std::size_t Ahead, class Hook>
 void upper_solve_rows(std::size_t m, const double* u, std::size_t ldu, double* v, std::size_t block,
-                      std::size_t group) {
+                      std::size_t group, Hook& hook) {
     for (std::size_t r1 = m; r1 > 0;) {
         const std::size_t r0 = r1 > block ? r1 - block : 0;
         for (std::size_t q1 = r1; q1 > r0;) {
@@ -383,21 +454,24 @@ void upper_solve_rows(std::size_t m, const double* u, std::size_t ldu, double* v
             for (std::size_t e1 = m; e1 > r1; e1 -= block) {
                 const std::size_t e0 = e1 - block;
                 if (q1 - q0 == 16)
-                    update_rows<16, Ahead>(0, block, u + q0 * ldu + e0, ldu, v + e0, v + q0);
+                    update_rows<16, Ahead>(0, block, u + q0 * ldu + e0, ldu, v + e0, v + q0, hook);
                 else
-                    update_vector(q1 - q0, block, u + q0 * ldu + e0, ldu, v + e0, v + q0);
+                    update_vector_with(q1 - q0, block, u + q0 * ldu + e0, ldu, v + e0, v + q0,
+                                       hook);
             }
             q1 = q0;
         }
-        upper_block_triangle(r1 - r0, u + r0 * ldu + r0, ldu, v + r0, group);
+        upper_block_triangle_with(r1 - r0, u + r0 * ldu + r0, ldu, v + r0, group, hook);
         r1 = r0;
     }
 }
 
 void upper_solve(std::size_t m, const double* u, std::size_t ldu, double* v, std::size_t block,
-                 std::size_t group) {
-    if (ldu >= kFetchRowsFrom)
-        upper_solve_rows<kRowAhead>(m, u, ldu, v, block, group);
-    else
-        upper_solve_rows<0>(m, u, ldu, v, block, group);
+                 std::size_t group, BackSubstitution* beside) {
+    with_hook(beside, [&](auto& hook) {
+        if (ldu >= kFetchRowsFrom)
+            upper_solve_rows<kRowAhead>(m, u, ldu, v, block, group, hook);
+        else
+            upper_solve_rows<0>(m, u, ldu, v, block, group, hook);
+    });
 }

@@ -12,6 +12,23 @@ namespace solver::detail {
 inline constexpr std::size_t MR = 6;
 inline constexpr std::size_t NR = 8;
 
+// x's back substitution (Kernels::back_substitute) part of the way: row k (at `row`, the row
+// above at `above`) has taken columns k+1 … j−1 into its sum s; k == n once every x[k] is
+// made. `seen` sums U's diagonal entries so far times zero (NaN once one is not finite). The
+// back substitution is one chain of fmas, each waiting for the one before, which leaves the
+// memory and most of the core idle: the condition estimate's one-thread solves take steps of
+// it after each block of the factors they read, so that it runs in their time.
+struct BackSubstitution {
+    const double* a;
+    const double* b;
+    double* x;
+    std::size_t n;
+    const double* row;
+    const double* above;
+    std::size_t k, j;
+    double s, seen;
+};
+
 struct Kernels {
     const char* name;
 
@@ -67,6 +84,13 @@ struct Kernels {
                                    std::size_t block, std::size_t group, std::size_t count,
                                    double* const* v);
 
+    // The rest of the back substitution `chain`, from where it stands: the same bits as
+    // back_substitute. Null where the variant's estimate solves take no steps beside them. Returns
+    // whether U's diagonal is finite, which after an elimination that went to its end is whether
+    // all of U is (an entry above the diagonal that is not finite spreads down its column to the
+    // diagonal).
+    bool (*back_substitute_rest)(BackSubstitution& chain);
+
     // The first column c >= 1 where rows p and q (n entries) have a truncated difference
     // unlike the first one; n when there is none.
     std::size_t (*first_difference)(std::size_t n, const double* p, const double* q);
@@ -116,16 +140,19 @@ struct Kernels {
                                   std::size_t* best_r);
 
     // The condition estimate's solves on one thread, each in one call (u's and l's row s at
-    // u + s·ldu and l + s·ldl, the triangle's first diagonal entry at u and l).
+    // u + s·ldu and l + s·ldl, the triangle's first diagonal entry at u and l). `beside`: null,
+    // or a back substitution that takes steps beside the solve (BackSubstitution): v's bits
+    // and x's are the same either way.
     // U⁻ᵀ v over m entries: v[j] = (v[j] - sum over s < j of u[s][j]·v[s]) / u[j][j], one fma
     // per s in increasing s, then the division.
-    void (*upper_transposed_solve)(std::size_t m, const double* u, std::size_t ldu, double* v);
+    void (*upper_transposed_solve)(std::size_t m, const double* u, std::size_t ldu, double* v,
+                                   BackSubstitution* beside);
     // L⁻ᵀ v over m entries (L unit lower) by blocks of `block` entries from the end: entry i
     // takes v[i] -= l[j][i]·v[j], one fma per row j, first for the rows of each later block,
     // the farthest block first and each block's rows in increasing order, then for the rows of
     // its own block from the block's end down to i + 1.
     void (*lower_transposed_solve)(std::size_t m, const double* l, std::size_t ldl, double* v,
-                                   std::size_t block);
+                                   std::size_t block, BackSubstitution* beside);
     // U⁻¹'s triangle of one block of m entries, which have every later block's updates: by
     // groups of `group` entries from the end, entry i of the group [q0, q1) takes the rows s in
     // [q1, m) in increasing order, then those in (i, q1), one fma each, and is then divided by
@@ -133,14 +160,15 @@ struct Kernels {
     void (*upper_block_triangle)(std::size_t m, const double* u, std::size_t ldu, double* v,
                                  std::size_t group);
     // L⁻¹ v over m entries (L unit lower): v[i] -= l[i][s]·v[s], one fma per s in increasing s.
-    void (*lower_solve)(std::size_t m, const double* l, std::size_t ldl, double* v);
+    void (*lower_solve)(std::size_t m, const double* l, std::size_t ldl, double* v,
+                        BackSubstitution* beside);
     // U⁻¹ v over m entries by blocks of `block` entries from the end: each block's entries
     // take the updates of every later block, the farthest block first and each block's rows in
     // increasing order, one fma each, then the block's own triangle (upper_block_triangle with
     // `group`). Read a block row at a time, from the last block row up, each from its last
     // rows up: the pass ends on u's first rows.
     void (*upper_solve)(std::size_t m, const double* u, std::size_t ldu, double* v,
-                        std::size_t block, std::size_t group);
+                        std::size_t block, std::size_t group, BackSubstitution* beside);
 };
 
 const Kernels& portable_kernels();

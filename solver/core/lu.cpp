@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -769,7 +770,22 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
     report->pivots = e.pivots();
     double* const both[] = {first.data(), check.data()};
     bool upper_finite = true, lower_non_finite = false;
-    if (threads < 2) {
+    if (threads < 2 && estimate && kern.back_substitute_rest && n < tuning::kBesideBelow) {
+        // The back substitution is one long chain of fmas that leaves the memory and most of
+        // the core idle: it takes its steps beside the two vectors' U⁻¹ and then beside the
+        // whole condition estimate, with the same bits as the sweep below and as
+        // reciprocal_condition, and finishes alone if it is still going.
+        lower_non_finite = e.finish_lower_and_find_non_finite(1);
+        BackSubstitution chain{a,     b, x,   n,  a + (n - 1) * n, a + (n > 1 ? n - 2 : 0) * n,
+                               n - 1, n, 0.0, 0.0};
+        for (double* v : both)
+            solve_upper(kern, 1, n, a, std::span<double* const>(&v, 1), tuning::kTriangleBlock,
+                        tuning::kUpdateTaskWidth, &chain);
+        if (!lower_non_finite)
+            report->rcond =
+                estimate_reciprocal_condition(kern, 1, n, a, *report, first, check, {}, &chain);
+        upper_finite = kern.back_substitute_rest(chain);
+    } else if (threads < 2) {
         // The two vectors' U⁻¹ in the back substitution's sweep, in the time of x's alone.
         upper_finite = kern.back_substitute_beside(n, a, b, x, tuning::kTriangleBlock,
                                                    tuning::kUpperGroupRows, 2, both);

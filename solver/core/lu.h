@@ -16,8 +16,8 @@ namespace solver::detail {
 // panel_width 0 picks it by n; the tests set it to reach the wide panels at small n.
 // With a report, fills its zero_pivot, or its last_pivot_zero, eliminated_non_finite, pivots and
 // the condition estimate's first solves, completing L in a so that P·A = L·U (U, b and x are the
-// same bits either way); on more than one thread, and unless `estimate` is false, also its
-// rcond.
+// same bits either way); unless `estimate` is false, also its rcond on more than one thread,
+// and on one below tuning::kBesideBelow with a variant whose solves take steps beside them.
 std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads, std::size_t n,
                                            double* a, double* b, double* x,
                                            Progress* progress = nullptr,

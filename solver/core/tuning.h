@@ -180,6 +180,18 @@ inline unsigned estimate_threads(std::size_t n, unsigned asked) {
     return n < kEstimateFewThreadsBelow ? std::min(t, kEstimateFewThreads) : t;
 }
 inline constexpr std::size_t kUpdateTaskWidth = 256;
+// Below this order a one-thread solve with a report makes the condition estimate inside it,
+// its solves taking steps of x's back substitution beside them (lu.cpp; kBesideStepsPer64 in
+// kernel_solves.inl), instead of undoing U for the estimate's first two vectors beside x's
+// chain and leaving the estimate for after. While the factors are in L3 the solves hide in
+// the chain's time; from memory the chain waits for its rows and they hide nothing. M2,
+// build/bench/beside_bench --n 500,1000,1200,1400,1600,1800,2000 --each (medians of 21–31,
+// µs, the sweep way → beside): 500 251 → 210, 1000 1019 → 775, 1400 2749 → 2158, 1600 3495 →
+// 3454, 1800 4509 → 4222, 2000 6375 → 7870 and 7010 → 9212; of each solve beside the chain at
+// 1000 21 of L⁻¹'s 64 µs showed, 32 of U⁻¹'s 86, 7 of U⁻ᵀ's 50, 6 of L⁻ᵀ's 56; at 2000 more
+// than the solve alone (U⁻¹ 1393 of 1154). From 1500 on the transposed blocks also fetch their
+// rows ahead (kFetchRowsFrom), and the factors no longer fit in L3 beside everything else.
+inline constexpr std::size_t kBesideBelow = 1500;
 // The two group sizes below are those of the solves with threads; on one thread each solve is
 // one call of the kernel's own loops (kernels.h, lower_solve and the others).
 // Rows of L⁻¹'s triangle that take the updates of the rows above them in one call (L⁻¹ alone:

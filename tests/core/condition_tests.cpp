@@ -559,8 +559,10 @@ TEST(ConditionEstimate, SameBitsAsOneVectorAtATime) {
                 SCOPED_TRACE(std::string(k->name) + ", threads " + std::to_string(threads));
                 solver::detail::force_kernels(k);
                 // Solved again: with one thread the first solves come from the back
-                // substitution's sweep, with more from the blocked solves beside it, which also
-                // make the whole estimate.
+                // substitution's sweep, or (the vector variants, below kBesideBelow) from
+                // blocked solves with the back substitution taking steps beside them; with more
+                // from the blocked solves beside it. Those blocked solves also make the whole
+                // estimate.
                 const Factored g = factor(s.n, a, row_sums(s.n, a), threads);
                 const double got =
                     solver::reciprocal_condition(s.n, g.lu.data(), g.report, threads);

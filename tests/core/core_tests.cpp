@@ -445,6 +445,35 @@ TEST(LargeSystemsWithReport, StopAtTheZeroPivotWhereverItIs) {
     }
 }
 
+// An elimination that overflows in U alone is reported as one on every path, with or without
+// the condition estimate running beside the back substitution: the last column holds entries
+// near the largest double, whose updates overflow there, while L, made from the other columns,
+// stays finite.
+TEST(LargeSystemsWithReport, OverflowInUAloneIsReported) {
+    for (std::size_t n : {150, 333}) {
+        SCOPED_TRACE("order " + std::to_string(n));
+        std::mt19937_64 rng(41 + n);
+        System s = uniform(n, rng);
+        for (std::size_t r = 0; r < n; ++r)
+            s.a[r * n + n - 1] = r % 2 ? -1.7e308 : 1.7e308;
+        const reference::Result ref = reference::solve(n, s.a, s.b);
+        ASSERT_EQ(name(ref.outcome), std::string(name(Outcome::Solved)));
+        bool upper = false, lower = false;
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < n; ++c)
+                (c >= r ? upper : lower) = (c >= r ? upper : lower) || !std::isfinite(ref.a[r][c]);
+        ASSERT_TRUE(upper);
+        ASSERT_FALSE(lower);
+        check_all_paths_with_report(n, s.a, s.b, ref);
+        for (unsigned t : {1u, 4u}) {
+            std::vector<double> a = s.a, b = s.b, x(n);
+            solver::Report report;
+            solver::solve(n, a.data(), b.data(), x.data(), t, report);
+            EXPECT_FALSE(report.rcond.has_value()) << "threads " << t;
+        }
+    }
+}
+
 // The generators must produce the situations they are named after, or the families above
 // would quietly test less.
 TEST(Families, ProduceTheirIntendedOutcomes) {
