@@ -44,10 +44,6 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-BackSubstitution chain_of(std::size_t n, const double* lu, const double* b, double* x) {
-    return {lu, b, x, n, lu + (n - 1) * n, lu + (n > 1 ? n - 2 : 0) * n, n - 1, n, 0.0, 0.0};
-}
-
 bool run(std::size_t n, int repeats, bool each) {
     std::mt19937_64 rng(n);
     std::uniform_real_distribution<double> u(-1, 1);
@@ -88,7 +84,7 @@ bool run(std::size_t n, int repeats, bool each) {
     const auto beside = [&] {
         first = first0, check = check0;
         const auto t0 = Clock::now();
-        BackSubstitution chain = chain_of(n, a, y.data(), xb.data());
+        BackSubstitution chain = start_back_substitution(n, a, y.data(), xb.data());
         for (double* v : {first.data(), check.data()})
             solve_upper(kern, 1, n, a, std::span<double* const>(&v, 1), tuning::kTriangleBlock,
                         tuning::kUpdateTaskWidth, &chain);
@@ -153,7 +149,7 @@ bool run(std::size_t n, int repeats, bool each) {
             solves[s](nullptr);
             alone.push_back(micros_since(t0));
             v = v0;
-            BackSubstitution chain = chain_of(n, a, y.data(), xb.data());
+            BackSubstitution chain = start_back_substitution(n, a, y.data(), xb.data());
             t0 = Clock::now();
             solves[s](&chain);
             kern.back_substitute_rest(chain);

@@ -776,8 +776,7 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
         // whole condition estimate, with the same bits as the sweep below and as
         // reciprocal_condition, and finishes alone if it is still going.
         lower_non_finite = e.finish_lower_and_find_non_finite(1);
-        BackSubstitution chain{a,     b, x,   n,  a + (n - 1) * n, a + (n > 1 ? n - 2 : 0) * n,
-                               n - 1, n, 0.0, 0.0};
+        BackSubstitution chain = start_back_substitution(n, a, b, x);
         for (double* v : both)
             solve_upper(kern, 1, n, a, std::span<double* const>(&v, 1), tuning::kTriangleBlock,
                         tuning::kUpdateTaskWidth, &chain);
@@ -824,6 +823,13 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
     report->estimate_first = std::move(first);
     report->estimate_check = std::move(check);
     return Outcome::Solved;
+}
+
+BackSubstitution start_back_substitution(std::size_t n, const double* a, const double* b,
+                                         double* x) {
+    // Row n − 1 has no columns after its diagonal: its first step makes x[n − 1].
+    const double* last = a + (n - 1) * n;
+    return {a, b, x, n, last, n > 1 ? last - n : last, n - 1, n, 0.0, 0.0};
 }
 
 std::vector<double> estimate_check_vector(std::size_t n) {

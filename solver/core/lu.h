@@ -24,6 +24,10 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
                                            std::size_t panel_width = 0, Report* report = nullptr,
                                            bool estimate = true);
 
+// x's back substitution of the eliminated a and b (n >= 1) before its first step.
+BackSubstitution start_back_substitution(std::size_t n, const double* a, const double* b,
+                                         double* x);
+
 // solve with a report; with `estimate` false, without making its rcond (the benchmark's
 // measure of what the estimate adds).
 Outcome solve_reporting(std::size_t n, double* a, double* b, double* x, unsigned threads,
