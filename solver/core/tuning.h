@@ -217,10 +217,11 @@ inline constexpr std::size_t kUpperGroupRows = 16;
 // thread, best of four alternated runs of 51: 0.229 ms with L⁻ᵀ's rows one at a time, 0.215
 // with four.
 inline constexpr std::size_t kTransposedGroupRows = 4;
-// The vector variants' L⁻¹ and U⁻¹ on one thread fetch the rows ahead from order 1500 on
-// (kFetchRowsFrom and kRowAhead in kernel_solves.inl, with the runs that chose them on the
-// AVX-512 variant: that file is built only into the variants' own files, with their
-// instruction sets, and this header's inline functions must not be).
+// The vector variants' L⁻¹ and U⁻¹ on one thread fetch the rows ahead from order 1500 on, and
+// their one-thread solves take kBesideStepsPer64 steps of the back substitution per 64 entries
+// (kFetchRowsFrom, kRowAhead and kBesideStepsPer64 in kernel_solves.inl, with the runs that
+// chose them on the AVX-512 variant: that file is built only into the variants' own files,
+// with their instruction sets, and this header's inline functions must not be).
 // Columns per task of ‖A‖₁ (condition.cpp) and of completing L (lu.cpp), both for a report:
 // at least these, and as many more as leave a task for each thread, so that each task reads
 // long runs of each row. Any width gives the same bits (each column's sum still goes down the
