@@ -85,9 +85,9 @@ bool run(std::size_t n, int repeats, bool each) {
         first = first0, check = check0;
         const auto t0 = Clock::now();
         BackSubstitution chain = start_back_substitution(n, a, y.data(), xb.data());
-        for (double* v : {first.data(), check.data()})
-            solve_upper(kern, 1, n, a, std::span<double* const>(&v, 1), tuning::kTriangleBlock,
-                        tuning::kUpdateTaskWidth, &chain);
+        double* const both[] = {first.data(), check.data()};
+        solve_upper(kern, 1, n, a, std::span<double* const>(both), tuning::kTriangleBlock,
+                    tuning::kUpdateTaskWidth, &chain);
         r_beside = estimate_reciprocal_condition(kern, 1, n, a, bare, first, check, {}, &chain);
         kern.back_substitute_rest(chain);
         t_beside.push_back(micros_since(t0));
@@ -111,8 +111,7 @@ bool run(std::size_t n, int repeats, bool each) {
         t_chain.push_back(micros_since(t0));
         first = first0, check = check0;
         t0 = Clock::now();
-        for (double* v : {first.data(), check.data()})
-            solve_upper(kern, 1, n, a, std::span<double* const>(&v, 1));
+        solve_upper(kern, 1, n, a, std::span<double* const>(both));
         estimate_reciprocal_condition(kern, 1, n, a, bare, first, check);
         t_solves.push_back(micros_since(t0));
     }
@@ -130,7 +129,8 @@ bool run(std::size_t n, int repeats, bool each) {
     const std::function<void(BackSubstitution*)> solves[] = {
         [&](BackSubstitution* c) { kern.lower_solve(n, a, n, v.data(), c); },
         [&](BackSubstitution* c) {
-            kern.upper_solve(n, a, n, v.data(), tuning::kTriangleBlock, tuning::kUpperGroupRows, c);
+            double* const one[] = {v.data()};
+            kern.upper_solve(n, a, n, one, 1, tuning::kTriangleBlock, tuning::kUpperGroupRows, c);
         },
         [&](BackSubstitution* c) { kern.upper_transposed_solve(n, a, n, v.data(), c); },
         [&](BackSubstitution* c) {

@@ -142,10 +142,10 @@ void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const dou
 void solve_upper(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                  std::span<double* const> vs, std::size_t block, std::size_t task,
                  BackSubstitution* beside) {
-    // One vector on one thread: one call, a block row at a time (kernels.h), which ends on
-    // U's first rows, the first that U⁻ᵀ reads next.
-    if (threads <= 1 && vs.size() == 1) {
-        kern.upper_solve(n, lu, n, vs[0], block, tuning::kUpperGroupRows, beside);
+    // On one thread: one call, a block row at a time (kernels.h), which ends on U's first
+    // rows, the first that U⁻ᵀ reads next.
+    if (threads <= 1) {
+        kern.upper_solve(n, lu, n, vs.data(), vs.size(), block, tuning::kUpperGroupRows, beside);
         return;
     }
     const auto triangle = [&](Range r) {

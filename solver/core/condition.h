@@ -38,8 +38,8 @@ void solve_lower_transposed(const Kernels& kern, unsigned threads, std::size_t n
 // The same on several vectors in one pass over the factors, each vector with the bits it
 // would have alone. solve_lower may skip what comes before `from` when every entry of v
 // before it is zero and L is finite. `beside` (kernels.h): a back substitution that takes
-// steps beside a one-thread solve of one vector (beside every one-thread U⁻ᵀ and L⁻ᵀ), or
-// null; it changes no bits.
+// steps beside a one-thread solve (L⁻¹ of one vector; U⁻¹, U⁻ᵀ and L⁻ᵀ of any), or null; it
+// changes no bits.
 void solve_lower(const Kernels& kern, unsigned threads, std::size_t n, const double* lu,
                  std::span<double* const> vs, std::size_t block = tuning::kTriangleBlock,
                  std::size_t task = tuning::kUpdateTaskWidth, std::size_t from = 0,

@@ -411,8 +411,8 @@ inline void lower_solve(std::size_t m, const double* l, std::size_t ldl, double*
     }
 }
 
-inline void upper_solve(std::size_t m, const double* u, std::size_t ldu, double* v,
-                        std::size_t block, std::size_t group, BackSubstitution* /*beside*/) {
+inline void upper_solve_one(std::size_t m, const double* u, std::size_t ldu, double* v,
+                            std::size_t block, std::size_t group) {
     // The blocks from the end: [m - block, m), … and the first, [0, m % block) or a whole one.
     for (std::size_t r1 = m; r1 > 0;) {
         const std::size_t r0 = r1 > block ? r1 - block : 0;
@@ -428,6 +428,13 @@ inline void upper_solve(std::size_t m, const double* u, std::size_t ldu, double*
         upper_block_triangle(r1 - r0, u + r0 * ldu + r0, ldu, v + r0, group);
         r1 = r0;
     }
+}
+
+inline void upper_solve(std::size_t m, const double* u, std::size_t ldu, double* const* v,
+                        std::size_t count, std::size_t block, std::size_t group,
+                        BackSubstitution* /*beside*/) {
+    for (std::size_t q = 0; q < count; ++q)
+        upper_solve_one(m, u, ldu, v[q], block, group);
 }
 
 // The chain of fmas leaves the memory idle: while it goes along row k it brings in row k − 1,

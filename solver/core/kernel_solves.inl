@@ -443,35 +443,54 @@ void lower_solve(std::size_t m, const double* l, std::size_t ldl, double* v,
     });
 }
 
-// As the shared loops, each group of sixteen rows in chains of W × W transposed blocks.
-template <std::size_t Ahead, class Hook>
-void upper_solve_rows(std::size_t m, const double* u, std::size_t ldu, double* v, std::size_t block,
-                      std::size_t group, Hook& hook) {
+// As the shared loops, each group of sixteen rows in chains of W × W transposed blocks, for NV
+// vectors at once (each block transposed once for all of them).
+template <std::size_t Ahead, int NV, class Hook>
+void upper_solve_rows(std::size_t m, const double* u, std::size_t ldu, double* const* v,
+                      std::size_t block, std::size_t group, Hook& hook) {
     for (std::size_t r1 = m; r1 > 0;) {
         const std::size_t r0 = r1 > block ? r1 - block : 0;
         for (std::size_t q1 = r1; q1 > r0;) {
             const std::size_t q0 = q1 - r0 > 16 ? q1 - 16 : r0;
             for (std::size_t e1 = m; e1 > r1; e1 -= block) {
                 const std::size_t e0 = e1 - block;
-                if (q1 - q0 == 16)
-                    update_rows<16, Ahead>(0, block, u + q0 * ldu + e0, ldu, v + e0, v + q0, hook);
-                else
-                    update_vector_with(q1 - q0, block, u + q0 * ldu + e0, ldu, v + e0, v + q0,
-                                       hook);
+                if (q1 - q0 == 16) {
+                    const double* from[NV];
+                    double* to[NV];
+                    for (int q = 0; q < NV; ++q)
+                        from[q] = v[q] + e0, to[q] = v[q] + q0;
+                    update_rows_many<16, NV, Ahead>(0, block, u + q0 * ldu + e0, ldu, from, to,
+                                                    hook);
+                } else {
+                    for (int q = 0; q < NV; ++q)
+                        update_vector_with(q1 - q0, block, u + q0 * ldu + e0, ldu, v[q] + e0,
+                                           v[q] + q0, hook);
+                }
             }
             q1 = q0;
         }
-        upper_block_triangle_with(r1 - r0, u + r0 * ldu + r0, ldu, v + r0, group, hook);
+        for (int q = 0; q < NV; ++q)
+            upper_block_triangle_with(r1 - r0, u + r0 * ldu + r0, ldu, v[q] + r0, group, hook);
         r1 = r0;
     }
 }
 
-void upper_solve(std::size_t m, const double* u, std::size_t ldu, double* v, std::size_t block,
-                 std::size_t group, BackSubstitution* beside) {
+// Two vectors at a time.
+void upper_solve(std::size_t m, const double* u, std::size_t ldu, double* const* v,
+                 std::size_t count, std::size_t block, std::size_t group,
+                 BackSubstitution* beside) {
     with_hook(beside, [&](auto& hook) {
-        if (ldu >= kFetchRowsFrom)
-            upper_solve_rows<kRowAhead>(m, u, ldu, v, block, group, hook);
-        else
-            upper_solve_rows<0>(m, u, ldu, v, block, group, hook);
+        for (std::size_t q = 0; q < count;) {
+            const bool two = count - q >= 2;
+            if (ldu >= kFetchRowsFrom && two)
+                upper_solve_rows<kRowAhead, 2>(m, u, ldu, v + q, block, group, hook);
+            else if (ldu >= kFetchRowsFrom)
+                upper_solve_rows<kRowAhead, 1>(m, u, ldu, v + q, block, group, hook);
+            else if (two)
+                upper_solve_rows<0, 2>(m, u, ldu, v + q, block, group, hook);
+            else
+                upper_solve_rows<0, 1>(m, u, ldu, v + q, block, group, hook);
+            q += two ? 2 : 1;
+        }
     });
 }

@@ -162,13 +162,15 @@ struct Kernels {
     // L⁻¹ v over m entries (L unit lower): v[i] -= l[i][s]·v[s], one fma per s in increasing s.
     void (*lower_solve)(std::size_t m, const double* l, std::size_t ldl, double* v,
                         BackSubstitution* beside);
-    // U⁻¹ v over m entries by blocks of `block` entries from the end: each block's entries
-    // take the updates of every later block, the farthest block first and each block's rows in
-    // increasing order, one fma each, then the block's own triangle (upper_block_triangle with
-    // `group`). Read a block row at a time, from the last block row up, each from its last
-    // rows up: the pass ends on u's first rows.
-    void (*upper_solve)(std::size_t m, const double* u, std::size_t ldu, double* v,
-                        std::size_t block, std::size_t group, BackSubstitution* beside);
+    // U⁻¹ v over m entries, for each of the `count` vectors v[q], by blocks of `block` entries
+    // from the end: each block's entries take the updates of every later block, the farthest
+    // block first and each block's rows in increasing order, one fma each, then the block's own
+    // triangle (upper_block_triangle with `group`). Read a block row at a time, from the last
+    // block row up, each from its last rows up: the pass ends on u's first rows. The vectors
+    // share the passes, each with the bits it has alone.
+    void (*upper_solve)(std::size_t m, const double* u, std::size_t ldu, double* const* v,
+                        std::size_t count, std::size_t block, std::size_t group,
+                        BackSubstitution* beside);
 };
 
 const Kernels& portable_kernels();

@@ -777,9 +777,8 @@ std::optional<Outcome> eliminate_and_solve(const Kernels& kern, unsigned threads
         // reciprocal_condition, and finishes alone if it is still going.
         lower_non_finite = e.finish_lower_and_find_non_finite(1);
         BackSubstitution chain = start_back_substitution(n, a, b, x);
-        for (double* v : both)
-            solve_upper(kern, 1, n, a, std::span<double* const>(&v, 1), tuning::kTriangleBlock,
-                        tuning::kUpdateTaskWidth, &chain);
+        solve_upper(kern, 1, n, a, std::span<double* const>(both), tuning::kTriangleBlock,
+                    tuning::kUpdateTaskWidth, &chain);
         if (!lower_non_finite)
             report->rcond =
                 estimate_reciprocal_condition(kern, 1, n, a, *report, first, check, {}, &chain);
