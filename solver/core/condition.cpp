@@ -54,7 +54,10 @@ double one_norm(unsigned threads, std::size_t n, const double* a) {
 // call of the kernels' own loops, which give every entry the same updates in the same order
 // (L⁻ᵀ by the same blocks) without a call per group of rows, and with each group's dependent
 // steps next to independent work of the group after it. U⁻¹ keeps its blocks, each triangle in
-// one call: its order of updates makes each triangle one chain of dependent steps anyway.
+// one call: its order of updates makes each triangle one chain of dependent steps anyway. These
+// one-thread calls may also carry x's back substitution, which takes a few steps after each
+// block of the factors they read (kernels.h, BackSubstitution), and U⁻¹ takes several vectors
+// in one call.
 
 namespace {
 
