@@ -437,25 +437,6 @@ inline void upper_solve(std::size_t m, const double* u, std::size_t ldu, double*
         upper_solve_one(m, u, ldu, v[q], block, group);
 }
 
-// The chain of fmas leaves the memory idle: while it goes along row k it brings in row k − 1,
-// the same columns a line at a time, so that no row starts by waiting for memory.
-inline void back_substitute(std::size_t n, const double* a, const double* b, double* x) {
-    for (std::size_t k = n; k-- > 0;) {
-        const double* rk = a + k * n;
-        const double* above = k > 0 ? rk - n : rk;
-        double s = 0.0;
-        std::size_t j = k + 1;
-        for (; j + 8 <= n; j += 8) {
-            __builtin_prefetch(above + j);
-            for (std::size_t q = 0; q < 8; ++q)
-                s = std::fma(rk[j + q], x[j + q], s);
-        }
-        for (; j < n; ++j)
-            s = std::fma(rk[j], x[j], s);
-        x[k] = (b[k] - s) / rk[k];
-    }
-}
-
 // x's sums are one chain of fmas per row that waits for the row below. The V vectors' sums
 // take the same row's entries in another order, the one of the blocked solve, and wait for
 // nothing new: they run beside x's chain in its time, one column of each per column of x's.
@@ -481,7 +462,7 @@ inline bool back_substitute_beside_together(std::size_t n, const double* a, cons
         const double* above = k > 0 ? rk - n : rk;
         const auto columns = [&](std::size_t c0, std::size_t c1) {
             for (std::size_t c = c0; c < c1; ++c, ++j) {
-                // Row k − 1 brought in beside the chain, as in back_substitute.
+                // Row k − 1 brought in beside the chain, as in back_substitute_rest.
                 if (j % 8 == 0) __builtin_prefetch(above + j);
                 s = std::fma(rk[j], x[j], s);
                 seen = seen + rk[j] * 0.0;
@@ -540,7 +521,8 @@ template <int Count> inline void back_substitution_steps(BackSubstitution& c) {
     if (c.j + Count <= c.n) {
         const double* r = c.row + c.j;
         const double* xj = c.x + c.j;
-        // Row k − 1 brought in beside the chain, a line per eight columns, as in back_substitute.
+        // Row k − 1 brought in beside the chain, a line per eight columns, as in
+        // back_substitute_rest.
         if (Count >= 8 || c.j % 8 < static_cast<std::size_t>(Count))
             __builtin_prefetch(c.above + c.j);
         double s = c.s;
@@ -560,19 +542,31 @@ template <int Count> inline void back_substitution_steps(BackSubstitution& c) {
     }
 }
 
+// The chain of fmas leaves the memory idle: while it goes along row k it brings in row k − 1,
+// the same columns a line at a time, so that no row starts by waiting for memory.
 inline bool back_substitute_rest(BackSubstitution& c) {
     while (c.k < c.n) {
         const double* rk = c.row;
         double s = c.s;
         std::size_t j = c.j;
-        for (; j < c.n; ++j) {
-            if (j % 8 == 0) __builtin_prefetch(c.above + j);
-            s = std::fma(rk[j], c.x[j], s);
+        for (; j + 8 <= c.n; j += 8) {
+            __builtin_prefetch(c.above + j);
+            for (std::size_t q = 0; q < 8; ++q)
+                s = std::fma(rk[j + q], c.x[j + q], s);
         }
+        for (; j < c.n; ++j)
+            s = std::fma(rk[j], c.x[j], s);
         c.s = s, c.j = j;
         end_of_row(c);
     }
     return c.seen == 0.0;
+}
+
+inline void back_substitute(std::size_t n, const double* a, const double* b, double* x) {
+    if (n == 0) return;
+    const double* last = a + (n - 1) * n;
+    BackSubstitution c{a, b, x, n, last, n > 1 ? last - n : last, n - 1, n, 0.0, 0.0};
+    back_substitute_rest(c);
 }
 
 inline void screen_filter(std::size_t k, std::size_t r0, std::size_t r1, const double* const* f,
